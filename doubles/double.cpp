@@ -1,0 +1,163 @@
+#include "doubles/double.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/text.h"
+
+namespace zaldouble {
+namespace {
+
+// What this build of the double does; set per library by the build.
+enum class Variant {
+    Recording,     // configured texts, every call recorded
+    GetFails,      // GetZALInterface returns 0
+    FreeFails,     // FreeZALInterface returns 0
+    NullTexts,     // every operation returns null
+    EmptyTexts,    // every operation returns an empty text
+    ForeignTexts,  // texts that few character sets hold, and an unpaired surrogate
+    HugeTexts,     // every operation returns a text of 2^20 characters in CR LF lines
+};
+constexpr Variant kVariant = Variant::ZAL_DOUBLE_VARIANT;
+
+constexpr WideChar kForeign[] = ZAL_WIDE("Zal \u0417\u0430\u043b \u00f1 \u4e2d\u6587 \U0001F600 \xD800!");
+
+text::WideString HugeText() {
+    const text::WideView line = ZAL_WIDE("Zal interpreter \u0417\u0430\u043b 0123456789\r\n");
+    text::WideString huge;
+    huge.reserve(1 << 20);
+    while (huge.size() < (1 << 20)) huge.append(line);
+    huge.resize(1 << 20);
+    return huge;
+}
+
+struct Double : ZalInstance {
+    std::string textsDir;
+    std::string recordFile;
+    text::WideString answer;  // the last text returned, valid until the next call
+};
+
+Double* Self(ZalInstance* self) { return static_cast<Double*>(self); }
+
+std::string Quote(WideText text) {
+    if (!text) return "null";
+    std::string quoted = "\"";
+    for (const char c : text::ToUtf8(text::View(text))) {
+        switch (c) {
+            case '\r': quoted += "\\r"; break;
+            case '\n': quoted += "\\n"; break;
+            case '"': quoted += "\\\""; break;
+            case '\\': quoted += "\\\\"; break;
+            default: quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+void Record(const std::string& recordFile, const std::string& call) {
+    if (recordFile.empty()) return;
+    std::ofstream(recordFile, std::ios::binary | std::ios::app) << call << '\n';
+}
+
+WideText Answer(ZalInstance* self, const char* operation) {
+    Double& d = *Self(self);
+    switch (kVariant) {
+        case Variant::NullTexts:
+            return nullptr;
+        case Variant::EmptyTexts:
+            d.answer.clear();
+            break;
+        case Variant::ForeignTexts:
+            d.answer = kForeign;
+            break;
+        case Variant::HugeTexts:
+            d.answer = HugeText();
+            break;
+        default: {
+            std::ifstream file(d.textsDir + "/" + operation + ".txt", std::ios::binary);
+            if (d.textsDir.empty() || !file) {
+                d.answer = text::FromUtf8(operation);
+            } else {
+                std::ostringstream content;
+                content << file.rdbuf();
+                d.answer = text::FromUtf8(content.str());
+            }
+        }
+    }
+    return d.answer.c_str();
+}
+
+template <const char* Name>
+WideText ZAL_CALL Getter(ZalInstance* self) {
+    Record(Self(self)->recordFile, std::string(Name) + "()");
+    return Answer(self, Name);
+}
+
+template <const char* Name>
+WideText ZAL_CALL Runner(ZalInstance* self, WideText script, WideText param, ZalInt mode) {
+    Record(Self(self)->recordFile, std::string(Name) + "(" + Quote(script) + ", " + Quote(param) +
+                                       ", " + std::to_string(mode) + ")");
+    return Answer(self, Name);
+}
+
+constexpr char kGetVersion[] = "GetVersion";
+constexpr char kGetVarStack[] = "GetVarStack";
+constexpr char kGetObjectStack[] = "GetObjectStack";
+constexpr char kGetLog[] = "GetLog";
+constexpr char kRunText[] = "RunText";
+constexpr char kRunFile[] = "RunFile";
+constexpr char kGetFunctionStack[] = "GetFunctionStack";
+constexpr char kGetParamStack[] = "GetParamStack";
+
+const ZAL_INTERFACE kTable = {
+    .reserved0 = nullptr,
+    .reserved1 = nullptr,
+    .reserved2 = nullptr,
+    .reserved3 = nullptr,
+    .reserved4 = nullptr,
+    .reserved5 = nullptr,
+    .reserved6 = nullptr,
+    .reserved7 = nullptr,
+    .reserved8 = nullptr,
+    .GetVersion = Getter<kGetVersion>,
+    .GetVarStack = Getter<kGetVarStack>,
+    .GetObjectStack = Getter<kGetObjectStack>,
+    .reserved12 = nullptr,
+    .reserved13 = nullptr,
+    .GetLog = Getter<kGetLog>,
+    .RunText = Runner<kRunText>,
+    .RunFile = Runner<kRunFile>,
+    .GetFunctionStack = Getter<kGetFunctionStack>,
+    .GetParamStack = Getter<kGetParamStack>,
+};
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+ZalInt GetInterface(ZalInstance** instance) {
+    const std::string recordFile = Environment("ZAL_DOUBLE_RECORD");
+    Record(recordFile, "GetZALInterface");
+    if (kVariant == Variant::GetFails) return 0;
+    auto* d = new Double{};
+    d->table = &kTable;
+    d->textsDir = Environment("ZAL_DOUBLE_TEXTS");
+    d->recordFile = recordFile;
+    *instance = d;
+    return 1;
+}
+
+ZalInt FreeInterface(ZalInstance** instance) {
+    Double* d = Self(*instance);
+    Record(d->recordFile, "FreeZALInterface");
+    delete d;
+    *instance = nullptr;
+    return kVariant == Variant::FreeFails ? 0 : 1;
+}
+
+}  // namespace zaldouble

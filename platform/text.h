@@ -1,0 +1,33 @@
+// Text conversion between the library's UTF-16 and the narrow encodings the
+// programs write: UTF-8 for files, the locale's character set for the console.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "interpreter/interface.h"
+
+namespace text {
+
+using WideString = std::basic_string<WideChar>;
+using WideView = std::basic_string_view<WideChar>;
+
+// A returned text as a view; a null text is empty.
+inline WideView View(WideText text) { return text ? WideView(text) : WideView(); }
+
+// Takes the character set of the console output from the user's environment
+// (LC_CTYPE). Call once at start-up, before the first ToLocale.
+void UseUserLocale();
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string ToUtf8(WideView text);
+
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
+WideString FromUtf8(std::string_view text);
+
+// UTF-16 to the user's character set (the ANSI code page on Windows): a
+// character the set lacks becomes its default character. Replaces the content
+// of out, reusing its storage.
+void ToLocale(WideView text, std::string& out);
+
+}  // namespace text

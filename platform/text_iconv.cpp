@@ -1,0 +1,125 @@
+// Text conversion with iconv. The locale's character set is the one
+// nl_langinfo(CODESET) names once LC_CTYPE is taken from the environment.
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/text.h"
+
+namespace text {
+namespace {
+
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+// One conversion direction; the descriptor is opened on first use and kept.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : to_(to), from_(from) {}
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter() {
+        if (cd_ != kClosed) iconv_close(cd_);
+    }
+
+    // Converts in whole into out. A character that the target cannot take, or
+    // malformed input, is replaced by `replacement`; `skip` tells how many
+    // input bytes that character spans.
+    void Run(const char* in, size_t inLeft, std::string& out, std::string_view replacement,
+             size_t (*skip)(const char* in, size_t left)) {
+        Open();
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.resize(std::max<size_t>(inLeft + inLeft / 2 + 16, out.capacity()));
+        size_t done = 0;
+        auto* input = const_cast<char*>(in);
+        while (true) {
+            char* output = out.data() + done;
+            size_t outLeft = out.size() - done;
+            const size_t rc = inLeft ? iconv(cd_, &input, &inLeft, &output, &outLeft)
+                                     : iconv(cd_, nullptr, nullptr, &output, &outLeft);
+            done = out.size() - outLeft;
+            if (rc != static_cast<size_t>(-1)) {
+                if (inLeft == 0) break;
+                continue;
+            }
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+            } else if (errno == EILSEQ || errno == EINVAL) {
+                // Not representable, or cut short at the end: replace and go on.
+                const size_t step = std::min(skip(input, inLeft), inLeft);
+                input += step;
+                inLeft -= step;
+                if (out.size() - done < replacement.size()) out.resize(out.size() * 2);
+                out.replace(done, replacement.size(), replacement);
+                done += replacement.size();
+            } else {
+                throw std::runtime_error("text conversion failed");
+            }
+        }
+        out.resize(done);
+    }
+
+private:
+    static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(-1);
+
+    void Open() {
+        if (cd_ != kClosed) return;
+        cd_ = iconv_open(to_.c_str(), from_.c_str());
+        if (cd_ == kClosed) throw std::runtime_error("no conversion from " + from_ + " to " + to_);
+    }
+
+    std::string to_;
+    std::string from_;
+    iconv_t cd_ = kClosed;
+};
+
+// A surrogate pair is one character; anything else one code unit.
+size_t Utf16CharBytes(const char* in, size_t left) {
+    if (left >= 4) {
+        WideChar units[2];
+        std::memcpy(units, in, sizeof units);
+        if (units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 && units[1] < 0xE000)
+            return 4;
+    }
+    return 2;
+}
+
+size_t OneByte(const char*, size_t) { return 1; }
+
+Converter& LocaleConverter() {
+    static Converter converter(nl_langinfo(CODESET), kUtf16);
+    return converter;
+}
+
+}  // namespace
+
+void UseUserLocale() { std::setlocale(LC_CTYPE, ""); }
+
+std::string ToUtf8(WideView text) {
+    static thread_local Converter converter("UTF-8", kUtf16);
+    std::string out;
+    converter.Run(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WideChar), out,
+                  "\xEF\xBF\xBD", Utf16CharBytes);
+    return out;
+}
+
+WideString FromUtf8(std::string_view text) {
+    static thread_local Converter converter(kUtf16, "UTF-8");
+    std::string bytes;
+    const char16_t replacement = u'\uFFFD';
+    converter.Run(text.data(), text.size(), bytes,
+                  std::string_view(reinterpret_cast<const char*>(&replacement), 2), OneByte);
+    return WideString(reinterpret_cast<const WideChar*>(bytes.data()), bytes.size() / 2);
+}
+
+void ToLocale(WideView text, std::string& out) {
+    LocaleConverter().Run(reinterpret_cast<const char*>(text.data()),
+                          text.size() * sizeof(WideChar), out, "?", Utf16CharBytes);
+}
+
+}  // namespace text
