@@ -1,0 +1,45 @@
+// Running a built program as a child process, for tests that check what it
+// writes and how it exits.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ProcessResult {
+    std::string out;  // everything written to standard output
+    std::string err;  // everything written to standard error
+    int status = -1;  // exit status, or 128 + signal number
+};
+
+struct ProcessOptions {
+    std::filesystem::path directory;           // working directory; empty: the current one
+    std::map<std::string, std::string> env;    // set on top of the test's environment
+    std::vector<std::string> unset;            // removed from the environment
+    std::string input;                         // written to standard input, then closed
+};
+
+ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options = {});
+
+// A fresh empty folder under the system's temporary folder, removed when the
+// object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& content);
+
+}  // namespace testing_support
