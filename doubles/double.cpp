@@ -1,5 +1,7 @@
 #include "doubles/double.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,7 +24,8 @@ enum class Variant {
 };
 constexpr Variant kVariant = Variant::ZAL_DOUBLE_VARIANT;
 
-constexpr WideChar kForeign[] = ZAL_WIDE("Zal \u0417\u0430\u043b \u00f1 \u4e2d\u6587 \U0001F600 \xD800!");
+constexpr WideChar kForeign[] =
+    ZAL_WIDE("Zal \u0417\u0430\u043b \u00f1 \u4e2d\u6587 \U0001F600 \xD800!");
 
 text::WideString HugeText() {
     const text::WideView line = ZAL_WIDE("Zal interpreter \u0417\u0430\u043b 0123456789\r\n");
@@ -36,6 +39,7 @@ text::WideString HugeText() {
 struct Double : ZalInstance {
     std::string textsDir;
     std::string recordFile;
+    std::string say;
     text::WideString answer;  // the last text returned, valid until the next call
 };
 
@@ -46,11 +50,20 @@ std::string Quote(WideText text) {
     std::string quoted = "\"";
     for (const char c : text::ToUtf8(text::View(text))) {
         switch (c) {
-            case '\r': quoted += "\\r"; break;
-            case '\n': quoted += "\\n"; break;
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            default: quoted += c;
+            case '\r':
+                quoted += "\\r";
+                break;
+            case '\n':
+                quoted += "\\n";
+                break;
+            case '"':
+                quoted += "\\\"";
+                break;
+            case '\\':
+                quoted += "\\\\";
+                break;
+            default:
+                quoted += c;
         }
     }
     return quoted + "\"";
@@ -59,6 +72,15 @@ std::string Quote(WideText text) {
 void Record(const std::string& recordFile, const std::string& call) {
     if (recordFile.empty()) return;
     std::ofstream(recordFile, std::ios::binary | std::ios::app) << call << '\n';
+}
+
+bool ReadAll(const std::string& path, std::string& content) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream buffer;
+    buffer << file.rdbuf();
+    content = buffer.str();
+    return true;
 }
 
 WideText Answer(ZalInstance* self, const char* operation) {
@@ -76,13 +98,14 @@ WideText Answer(ZalInstance* self, const char* operation) {
             d.answer = HugeText();
             break;
         default: {
-            std::ifstream file(d.textsDir + "/" + operation + ".txt", std::ios::binary);
-            if (d.textsDir.empty() || !file) {
-                d.answer = text::FromUtf8(operation);
+            const std::string base = d.textsDir + "/" + operation;
+            if (std::string raw; !d.textsDir.empty() && ReadAll(base + ".utf16", raw)) {
+                d.answer.assign(reinterpret_cast<const WideChar*>(raw.data()),
+                                raw.size() / sizeof(WideChar));
+            } else if (std::string utf8; !d.textsDir.empty() && ReadAll(base + ".txt", utf8)) {
+                d.answer = text::FromUtf8(utf8);
             } else {
-                std::ostringstream content;
-                content << file.rdbuf();
-                d.answer = text::FromUtf8(content.str());
+                d.answer = text::FromUtf8(operation);
             }
         }
     }
@@ -99,6 +122,9 @@ template <const char* Name>
 WideText ZAL_CALL Runner(ZalInstance* self, WideText script, WideText param, ZalInt mode) {
     Record(Self(self)->recordFile, std::string(Name) + "(" + Quote(script) + ", " + Quote(param) +
                                        ", " + std::to_string(mode) + ")");
+    const std::string& say = Self(self)->say;
+    if (!say.empty()) [[maybe_unused]]
+        const auto written = write(1, say.data(), say.size());
     return Answer(self, Name);
 }
 
@@ -148,6 +174,7 @@ ZalInt GetInterface(ZalInstance** instance) {
     d->table = &kTable;
     d->textsDir = Environment("ZAL_DOUBLE_TEXTS");
     d->recordFile = recordFile;
+    d->say = Environment("ZAL_DOUBLE_SAY");
     *instance = d;
     return 1;
 }

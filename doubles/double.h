@@ -6,10 +6,15 @@
 //   ZAL_DOUBLE_TEXTS  a folder; the file "<Operation>.txt" in it (UTF-8)
 //                     is the answer of that operation (GetVersion, RunText,
 //                     RunFile, GetLog, GetVarStack, GetObjectStack,
-//                     GetParamStack, GetFunctionStack).
+//                     GetParamStack, GetFunctionStack); a file
+//                     "<Operation>.utf16" instead holds the UTF-16 text as
+//                     it is, in the machine's byte order.
 //   ZAL_DOUBLE_RECORD a file; each call appends one line to it, e.g.
 //                     RunFile("script.es", "", 1), with \r \n \" \\ escaped,
 //                     other text as UTF-8 and a null text as null.
+//   ZAL_DOUBLE_SAY    a text that RunText and RunFile write straight to the
+//                     standard output file descriptor, as an interpreter's
+//                     own output would go.
 // Variants built from the same code answer differently (see variant below).
 #pragma once
 

@@ -16,10 +16,10 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::filesystem::path directory;           // working directory; empty: the current one
-    std::map<std::string, std::string> env;    // set on top of the test's environment
-    std::vector<std::string> unset;            // removed from the environment
-    std::string input;                         // written to standard input, then closed
+    std::filesystem::path directory;         // working directory; empty: the current one
+    std::map<std::string, std::string> env;  // set on top of the test's environment
+    std::vector<std::string> unset;          // removed from the environment
+    std::string input;                       // written to standard input, then closed
 };
 
 ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
