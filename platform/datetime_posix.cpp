@@ -1,0 +1,49 @@
+// Date and time texts from strftime's %x and %X in the locale that the
+// environment names (LC_ALL, LC_TIME, LANG), read at each call so that the
+// program's global locale does not matter.
+#include <locale.h>
+#include <wchar.h>
+
+#include <ctime>
+
+#include "platform/datetime.h"
+
+namespace datetime {
+namespace {
+
+text::WideString FromWide(const wchar_t* wide, size_t length) {
+    text::WideString out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        char32_t c = static_cast<char32_t>(wide[i]);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            c -= 0x10000;
+            out.push_back(static_cast<WideChar>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<WideChar>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<WideChar>(c > 0x10FFFF ? 0xFFFD : c));
+        }
+    }
+    return out;
+}
+
+text::WideString Format(const wchar_t* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    locale_t user = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "", nullptr);
+    if (!user) user = newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", nullptr);
+    wchar_t buffer[256];
+    const size_t length = user ? wcsftime_l(buffer, 256, format, &local, user)
+                               : wcsftime(buffer, 256, format, &local);
+    if (user) freelocale(user);
+    return FromWide(buffer, length);
+}
+
+}  // namespace
+
+text::WideString LongTimeNow() { return Format(L"%X"); }
+
+text::WideString ShortDateNow() { return Format(L"%x"); }
+
+}  // namespace datetime

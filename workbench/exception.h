@@ -1,0 +1,16 @@
+// The workbench's one exception class. Handlers catch only this class; its
+// text is what gets reported to the user.
+#pragma once
+
+#include <utility>
+
+#include "platform/text.h"
+
+class Exception {
+public:
+    explicit Exception(text::WideString message) : message_(std::move(message)) {}
+    const text::WideString& ToString() const { return message_; }
+
+private:
+    text::WideString message_;
+};

@@ -1,0 +1,102 @@
+#include "workbench/forms.h"
+
+#include <utility>
+
+TApplication* Application = nullptr;
+
+void TMemoLines::Clear() {
+    peer_.Clear();
+    items_.clear();
+}
+
+void TMemoLines::Add(text::WideView entry) {
+    text::WideString line(entry);
+    peer_.Append(std::span<const text::WideString>(&line, 1));
+    items_.push_back(std::move(line));
+}
+
+void TMemoLines::AddStrings(const TStrings& source) {
+    const std::span<const text::WideString> entries = source.Items();
+    peer_.Append(entries);
+    items_.insert(items_.end(), entries.begin(), entries.end());
+}
+
+TForm::TForm(TApplication* owner, const toolkit::WindowStyle& style)
+    : application_(owner), window_(owner->Toolkit().NewWindow(style)) {
+    window_->OnCloseQuery([this] {
+        TCloseAction action = TCloseAction::caHide;
+        bool handled = false;
+        application_->Guard([&] {
+            if (OnClose) OnClose(this, action);
+            handled = true;
+        })();
+        // A handler that failed keeps the window open, as a refusal would.
+        return handled && action != TCloseAction::caNone;
+    });
+}
+
+TMemo* TForm::AddMemo(text::WideView name, const toolkit::Bounds& bounds) {
+    auto memo = std::make_unique<TMemo>(window_->AddMemo(name, bounds));
+    TMemo* control = memo.get();
+    controls_.push_back(std::move(memo));
+    return control;
+}
+
+TEdit* TForm::AddEdit(text::WideView name, const toolkit::Bounds& bounds) {
+    auto edit = std::make_unique<TEdit>(window_->AddEdit(name, bounds));
+    TEdit* control = edit.get();
+    controls_.push_back(std::move(edit));
+    return control;
+}
+
+TButton* TForm::AddButton(text::WideView name, const toolkit::Bounds& bounds,
+                          text::WideView caption) {
+    auto button = std::make_unique<TButton>();
+    TButton* control = button.get();
+    window_->AddButton(name, bounds, caption, application_->Guard([control] { control->Click(); }));
+    controls_.push_back(std::move(button));
+    return control;
+}
+
+TApplication::TApplication(std::unique_ptr<toolkit::App> toolkit) : toolkit_(std::move(toolkit)) {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    forms_.clear();
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Run() {
+    if (!mainForm_) return;
+    mainForm_->Show();
+    toolkit_->Run();
+}
+
+void TApplication::ShowException(const Exception& error) {
+    toolkit_->ShowError(Title, error.ToString());
+}
+
+void TApplication::HandleException() {
+    try {
+        throw;
+    } catch (const Exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(Exception(text::WideString()));
+    }
+}
+
+std::function<void()> TApplication::Guard(std::function<void()> handler) {
+    return [this, handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (...) {
+            try {
+                HandleException();
+            } catch (...) {
+                // Not even the error display works; the event is dropped.
+            }
+        }
+    };
+}

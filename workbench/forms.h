@@ -1,0 +1,144 @@
+// The workbench's small form framework: application object, forms and the
+// memo, edit and button controls, built on the toolkit layer. Handlers run
+// under the application's guard: an exception escaping one is shown through
+// the application's error display and the program goes on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/text.h"
+#include "workbench/exception.h"
+#include "workbench/strings.h"
+#include "workbench/toolkit.h"
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+
+class TApplication;
+
+// The lines of a memo: exactly the entries added, shown one entry a line.
+class TMemoLines : public TStrings {
+public:
+    explicit TMemoLines(toolkit::Memo& peer) : peer_(peer) {}
+    std::span<const text::WideString> Items() const override { return items_; }
+    void Clear() override;
+    void Add(text::WideView entry) override;
+    // One update of the control for all the entries.
+    void AddStrings(const TStrings& source) override;
+
+private:
+    toolkit::Memo& peer_;
+    std::vector<text::WideString> items_;
+};
+
+class TControl : public TObject {};
+
+class TMemo : public TControl {
+public:
+    explicit TMemo(toolkit::Memo& peer) : peer_(peer), lines_(peer), Lines(&lines_) {}
+    // The whole text as shown, lines joined by CR LF; this includes what the
+    // user typed.
+    text::WideString GetText() const { return peer_.Text(); }
+    void Clear() { lines_.Clear(); }
+
+private:
+    toolkit::Memo& peer_;
+    TMemoLines lines_;
+
+public:
+    // The entries the program added.
+    TStrings* const Lines;
+};
+
+class TEdit : public TControl {
+public:
+    explicit TEdit(toolkit::Edit& peer) : peer_(peer) {}
+    text::WideString GetText() const { return peer_.Text(); }
+    void SetText(text::WideView content) { peer_.SetText(content); }
+
+private:
+    toolkit::Edit& peer_;
+};
+
+class TButton : public TControl {
+public:
+    TNotifyEvent OnClick;
+    // What a click does: runs OnClick with the button as the sender.
+    void Click() {
+        if (OnClick) OnClick(this);
+    }
+};
+
+class TForm : public TObject {
+public:
+    TForm(TApplication* owner, const toolkit::WindowStyle& style);
+
+    TCloseEvent OnClose;
+
+    void Show() { window_->Show(); }
+    // Closes the window as the user would: OnClose decides.
+    void Close() { window_->Close(); }
+
+protected:
+    // Controls are made in tab order.
+    TMemo* AddMemo(text::WideView name, const toolkit::Bounds& bounds);
+    TEdit* AddEdit(text::WideView name, const toolkit::Bounds& bounds);
+    TButton* AddButton(text::WideView name, const toolkit::Bounds& bounds, text::WideView caption);
+
+private:
+    TApplication* application_;
+    std::unique_ptr<toolkit::Window> window_;
+    std::vector<std::unique_ptr<TControl>> controls_;
+};
+
+class TApplication : public TObject {
+public:
+    // Becomes the global Application while it lives.
+    explicit TApplication(std::unique_ptr<toolkit::App> toolkit);
+    ~TApplication() override;
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void Initialize() {}
+    bool MainFormOnTaskBar = false;
+    text::WideString Title = ZAL_WIDE("zalbench");
+
+    // Makes a form owned by the application; the first becomes the main form.
+    template <typename Form>
+    void CreateForm(Form*& reference) {
+        auto form = std::make_unique<Form>(this);
+        reference = form.get();
+        if (!mainForm_) mainForm_ = form.get();
+        forms_.push_back(std::move(form));
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main form and runs the message loop until it closes.
+    void Run();
+
+    void ShowException(const Exception& error);
+    // Call inside a catch block: an Exception is shown with its text, any
+    // other exception as an Exception with an empty text.
+    void HandleException();
+    // Wraps a handler for the toolkit so that no exception leaves it.
+    std::function<void()> Guard(std::function<void()> handler);
+
+    toolkit::App& Toolkit() { return *toolkit_; }
+
+private:
+    std::unique_ptr<toolkit::App> toolkit_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+};
+
+extern TApplication* Application;
