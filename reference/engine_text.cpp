@@ -1,0 +1,130 @@
+#include "reference/engine_text.h"
+
+namespace zalref {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHigh(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool IsLow(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+
+// Appends one UTF-16 code unit (or U+FFFD for a surrogate on its own) in the
+// engine's encoding.
+void PutUnit(std::string& out, char32_t unit) {
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        out += static_cast<char>(0xC0 | (unit >> 6));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (unit >> 12));
+        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes one character at `at`: its code point (a surrogate stays as it is)
+// and its length, or length 0 for malformed bytes.
+struct Decoded {
+    char32_t code;
+    std::size_t length;
+};
+
+Decoded DecodeOne(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const std::size_t left = text.size() - at;
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead >= 0xC0 && lead < 0xE0) {
+        length = 2, code = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3, code = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (left < length) return {0, 0};
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!IsContinuation(byte(i))) return {0, 0};
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    // C0 80 is the engine's U+0000; other short forms are malformed.
+    if (code < least && !(length == 2 && code == 0)) return {0, 0};
+    if (code > 0x10FFFF) return {0, 0};
+    return {code, length};
+}
+
+}  // namespace
+
+std::string ToEngine(text::WideView text, std::size_t* unpaired) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
+            PutUnit(out, unit);
+            PutUnit(out, text[++i]);
+        } else if (IsHigh(unit) || IsLow(unit)) {
+            PutUnit(out, kReplacement);
+            ++bad;
+        } else if (unit == 0) {
+            out += "\xC0\x80";
+        } else {
+            PutUnit(out, unit);
+        }
+    }
+    if (unpaired) *unpaired = bad;
+    return out;
+}
+
+text::WideString FromEngine(std::string_view text) {
+    text::WideString out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const Decoded one = DecodeOne(text, at);
+        if (one.length == 0) {
+            out += kReplacement;
+            ++at;
+            continue;
+        }
+        at += one.length;
+        if (one.code == 0) {
+            out += kReplacement;
+        } else if (one.code >= 0x10000) {
+            const char32_t v = one.code - 0x10000;
+            out += static_cast<WideChar>(0xD800 + (v >> 10));
+            out += static_cast<WideChar>(0xDC00 + (v & 0x3FF));
+        } else if (IsHigh(one.code)) {
+            const Decoded next = at < text.size() ? DecodeOne(text, at) : Decoded{0, 0};
+            if (next.length == 3 && IsLow(next.code)) {
+                out += static_cast<WideChar>(one.code);
+                out += static_cast<WideChar>(next.code);
+                at += next.length;
+            } else {
+                out += kReplacement;
+            }
+        } else if (IsLow(one.code)) {
+            out += kReplacement;
+        } else {
+            out += static_cast<WideChar>(one.code);
+        }
+    }
+    return out;
+}
+
+std::size_t CharBoundary(std::string_view text, std::size_t bytes) {
+    if (bytes >= text.size()) return text.size();
+    std::size_t end = bytes;
+    while (end > 0 && IsContinuation(static_cast<unsigned char>(text[end]))) --end;
+    return end;
+}
+
+}  // namespace zalref

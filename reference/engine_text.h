@@ -1,0 +1,31 @@
+// Text as MuJS holds it. MuJS keeps a string as UTF-8 in which each UTF-16
+// code unit of the ECMAScript string is encoded on its own (a character
+// beyond U+FFFF is a pair of three-byte surrogates, as in CESU-8) and U+0000
+// is the two bytes C0 80. Neither iconv nor std offers that encoding, so the
+// two directions are written out here; they keep string lengths and
+// charCodeAt in scripts the same as in any other ECMAScript engine.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace zalref {
+
+// UTF-16 to the engine's encoding. An unpaired surrogate becomes U+FFFD and
+// is counted in *unpaired when that is given.
+std::string ToEngine(text::WideView text, std::size_t* unpaired = nullptr);
+
+// The engine's encoding (or plain UTF-8) to UTF-16. A surrogate pair encoded
+// as two three-byte sequences and a four-byte sequence both become the pair;
+// U+0000, an unpaired surrogate and malformed bytes become U+FFFD, so the
+// result can be handed out as NUL-terminated text.
+text::WideString FromEngine(std::string_view text);
+
+// The length of the longest prefix of `text` that ends on a character
+// boundary and has at most `bytes` bytes.
+std::size_t CharBoundary(std::string_view text, std::size_t bytes);
+
+}  // namespace zalref
