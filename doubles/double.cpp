@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "doubles/mapped_file.h"
 #include "platform/text.h"
 
 namespace zaldouble {
@@ -41,6 +42,8 @@ struct Double : ZalInstance {
     std::string recordFile;
     std::string say;
     text::WideString answer;  // the last text returned, valid until the next call
+    text::Bytes raw;          // a UTF-8 file's bytes
+    MappedFile utf16;         // a UTF-16 file's text, returned as it is
 };
 
 Double* Self(ZalInstance* self) { return static_cast<Double*>(self); }
@@ -74,12 +77,16 @@ void Record(const std::string& recordFile, const std::string& call) {
     std::ofstream(recordFile, std::ios::binary | std::ios::app) << call << '\n';
 }
 
-bool ReadAll(const std::string& path, std::string& content) {
-    std::ifstream file(path, std::ios::binary);
+// The whole file into `content`, followed by two zero bytes that end it as a
+// UTF-16 text; false if it cannot be opened.
+bool ReadAll(const std::string& path, text::Bytes& content) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return false;
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    content = buffer.str();
+    const auto bytes = static_cast<size_t>(file.tellg());
+    content.resize(bytes + sizeof(WideChar));
+    file.seekg(0);
+    file.read(content.data(), static_cast<std::streamsize>(bytes));
+    std::fill(content.begin() + static_cast<std::ptrdiff_t>(bytes), content.end(), '\0');
     return true;
 }
 
@@ -99,11 +106,11 @@ WideText Answer(ZalInstance* self, const char* operation) {
             break;
         default: {
             const std::string base = d.textsDir + "/" + operation;
-            if (std::string raw; !d.textsDir.empty() && ReadAll(base + ".utf16", raw)) {
-                d.answer.assign(reinterpret_cast<const WideChar*>(raw.data()),
-                                raw.size() / sizeof(WideChar));
-            } else if (std::string utf8; !d.textsDir.empty() && ReadAll(base + ".txt", utf8)) {
-                d.answer = text::FromUtf8(utf8);
+            if (!d.textsDir.empty() && d.utf16.Open(base + ".utf16")) {
+                return reinterpret_cast<const WideChar*>(d.utf16.data());
+            } else if (!d.textsDir.empty() && ReadAll(base + ".txt", d.raw)) {
+                d.answer =
+                    text::FromUtf8(std::string_view(d.raw.data(), d.raw.size() - sizeof(WideChar)));
             } else {
                 d.answer = text::FromUtf8(operation);
             }

@@ -16,9 +16,9 @@ void WriteWide(WideText format, WideText text) {
     text::WideString line(text::View(format));
     if (const auto at = line.find(ZAL_WIDE("%s")); at != text::WideString::npos)
         line.replace(at, 2, text::View(text));
-    std::string narrow;
+    text::Bytes narrow;
     text::ToLocale(line, narrow);
-    std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+    std::fputs(narrow.data(), stdout);
 }
 
 namespace {

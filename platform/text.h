@@ -2,8 +2,12 @@
 // programs write: UTF-8 for files, the locale's character set for the console.
 #pragma once
 
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "interpreter/interface.h"
 
@@ -11,6 +15,22 @@ namespace text {
 
 using WideString = std::basic_string<WideChar>;
 using WideView = std::basic_string_view<WideChar>;
+
+// An allocator that leaves new elements uninitialised, so that a buffer can
+// grow without being cleared first: conversions write every byte they keep.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) {
+            ::new (static_cast<void*>(at)) U;
+        } else {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    }
+};
+
+using Bytes = std::vector<char, UninitializedAllocator<char>>;
 
 // A returned text as a view; a null text is empty.
 inline WideView View(WideText text) { return text ? WideView(text) : WideView(); }
@@ -27,7 +47,7 @@ WideString FromUtf8(std::string_view text);
 
 // UTF-16 to the user's character set (the ANSI code page on Windows): a
 // character the set lacks becomes its default character. Replaces the content
-// of out, reusing its storage.
-void ToLocale(WideView text, std::string& out);
+// of out, reusing its storage, with the text and a terminating zero byte.
+void ToLocale(WideView text, Bytes& out);
 
 }  // namespace text

@@ -30,11 +30,11 @@ public:
     // Converts in whole into out. A character that the target cannot take, or
     // malformed input, is replaced by `replacement`; `skip` tells how many
     // input bytes that character spans.
-    void Run(const char* in, size_t inLeft, std::string& out, std::string_view replacement,
+    void Run(const char* in, size_t inLeft, Bytes& out, std::string_view replacement,
              size_t (*skip)(const char* in, size_t left)) {
         Open();
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        out.resize(std::max<size_t>(inLeft + inLeft / 2 + 16, out.capacity()));
+        out.resize(std::max<size_t>(inLeft + 16, out.capacity()));
         size_t done = 0;
         auto* input = const_cast<char*>(in);
         while (true) {
@@ -55,7 +55,7 @@ public:
                 input += step;
                 inLeft -= step;
                 if (out.size() - done < replacement.size()) out.resize(out.size() * 2);
-                out.replace(done, replacement.size(), replacement);
+                std::memcpy(out.data() + done, replacement.data(), replacement.size());
                 done += replacement.size();
             } else {
                 throw std::runtime_error("text conversion failed");
@@ -102,24 +102,25 @@ void UseUserLocale() { std::setlocale(LC_CTYPE, ""); }
 
 std::string ToUtf8(WideView text) {
     static thread_local Converter converter("UTF-8", kUtf16);
-    std::string out;
+    Bytes out;
     converter.Run(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(WideChar), out,
                   "\xEF\xBF\xBD", Utf16CharBytes);
-    return out;
+    return std::string(out.data(), out.size());
 }
 
 WideString FromUtf8(std::string_view text) {
     static thread_local Converter converter(kUtf16, "UTF-8");
-    std::string bytes;
+    Bytes bytes;
     const char16_t replacement = u'\uFFFD';
     converter.Run(text.data(), text.size(), bytes,
                   std::string_view(reinterpret_cast<const char*>(&replacement), 2), OneByte);
     return WideString(reinterpret_cast<const WideChar*>(bytes.data()), bytes.size() / 2);
 }
 
-void ToLocale(WideView text, std::string& out) {
+void ToLocale(WideView text, Bytes& out) {
     LocaleConverter().Run(reinterpret_cast<const char*>(text.data()),
                           text.size() * sizeof(WideChar), out, "?", Utf16CharBytes);
+    out.push_back('\0');
 }
 
 }  // namespace text

@@ -37,6 +37,10 @@ WideString FromUtf8(std::string_view text) {
     return out;
 }
 
-void ToLocale(WideView text, std::string& out) { out = Narrow(CP_ACP, WC_NO_BEST_FIT_CHARS, text); }
+void ToLocale(WideView text, Bytes& out) {
+    const std::string narrow = Narrow(CP_ACP, WC_NO_BEST_FIT_CHARS, text);
+    out.assign(narrow.begin(), narrow.end());
+    out.push_back('\0');
+}
 
 }  // namespace text

@@ -5,7 +5,6 @@
 // Exit status: 0 once the script has run, -1 when the library, one of its
 // entry points or the interface cannot be had.
 #include <cstdio>
-#include <string>
 
 #include "interpreter/session.h"
 #include "platform/console.h"
@@ -19,9 +18,9 @@ zal::InterpreterSession session;
 // result is valid until the next call; the buffer starts at 12000 bytes and
 // grows when a text needs more, so no text is cut.
 const char* ToAnsi(WideText text) {
-    static std::string buffer(12000, '\0');
+    static text::Bytes buffer(12000);
     text::ToLocale(text::View(text), buffer);
-    return buffer.c_str();
+    return buffer.data();
 }
 
 void Write(const char* narrow) { std::fputs(narrow, stdout); }
