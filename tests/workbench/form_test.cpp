@@ -1,0 +1,380 @@
+// The main window's logic on a fake toolkit, bound to the test doubles of the
+// interpreter library. Each suite needs the variant that ctest puts first in
+// LD_LIBRARY_PATH (see CMakeLists.txt); Framework needs none.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/workbench/fake_toolkit.h"
+#include "workbench/main.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+Lines Utf8(const TStrings& list) {
+    Lines lines;
+    for (const text::WideString& entry : list.Items()) lines.push_back(text::ToUtf8(entry));
+    return lines;
+}
+
+Lines Utf8(const std::vector<text::WideString>& shown) {
+    Lines lines;
+    for (const text::WideString& line : shown) lines.push_back(text::ToUtf8(line));
+    return lines;
+}
+
+Lines CallsIn(const std::string& record) {
+    Lines calls;
+    size_t start = 0;
+    for (size_t end; (end = record.find('\n', start)) != std::string::npos; start = end + 1) {
+        calls.push_back(record.substr(start, end - start));
+    }
+    return calls;
+}
+
+const std::string kUnbound = "Run: no ZAL_INTERFACE, the interpreter library is not bound";
+const Lines kAfterRun = {"GetLog()", "GetVarStack()", "GetParamStack()", "GetObjectStack()",
+                         "GetFunctionStack()"};
+
+class Workbench : public ::testing::Test {
+public:
+    void SetUp() override {
+        fs::create_directory(dir.path() / "texts");
+        setenv("ZAL_DOUBLE_TEXTS", (dir.path() / "texts").c_str(), 1);
+        setenv("ZAL_DOUBLE_RECORD", (dir.path() / "calls").c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (window && !window->closed) IDEForm->Close();
+        application.reset();
+        IDEForm = nullptr;
+    }
+
+    // The double's answer to an operation, as UTF-8.
+    void Answer(const std::string& operation, const std::string& content) {
+        WriteFile(dir.path() / "texts" / (operation + ".txt"), content);
+    }
+
+    void Open() {
+        application = std::make_unique<TApplication>(std::make_unique<fake::App>(&errors));
+        Application->Initialize();
+        Application->MainFormOnTaskBar = true;
+        Application->CreateForm(IDEForm);
+        window = static_cast<fake::App&>(Application->Toolkit()).windows.at(0);
+    }
+
+    void Type(const std::u16string& script) { window->memos.at("Text")->typed = script; }
+    void Click() { window->buttons.at("Run")(); }
+
+    Lines Calls() {
+        return fs::exists(dir.path() / "calls") ? CallsIn(ReadFile(dir.path() / "calls")) : Lines{};
+    }
+    // The calls since the binding.
+    Lines ClickCalls() {
+        Lines calls = Calls();
+        calls.erase(calls.begin(), calls.begin() + 2);
+        return calls;
+    }
+
+    TempDir dir;
+    std::vector<fake::Error> errors;
+    std::unique_ptr<TApplication> application;
+    fake::Window* window = nullptr;
+};
+
+// --- the recording double ---------------------------------------------------
+
+using RecordingDouble = Workbench;
+
+TEST_F(RecordingDouble, WindowLayoutCaptionsAndTabOrder) {
+    Open();
+    EXPECT_EQ(window->caption, "ZAL Demo");
+    EXPECT_EQ(window->clientWidth, 868);
+    EXPECT_EQ(window->clientHeight, 532);
+    EXPECT_EQ(window->fontName, "Tahoma");
+    EXPECT_EQ(window->fontPixelHeight, 11);
+    const struct {
+        std::string kind, name;
+        int left, top, width, height;
+        std::string caption;
+    } expected[] = {
+        {"memo", "Text", 8, 8, 511, 322, ""},     {"button", "Run", 8, 336, 75, 25, "Run"},
+        {"edit", "Result", 89, 338, 430, 21, ""}, {"memo", "Log", 8, 384, 511, 140, ""},
+        {"memo", "Stacks", 525, 8, 335, 516, ""},
+    };
+    ASSERT_EQ(window->controls.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const fake::Control& c = window->controls[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(c.kind + " " + c.name + " " + c.caption, e.kind + " " + e.name + " " + e.caption);
+        EXPECT_EQ(c.bounds.left, e.left) << e.name;
+        EXPECT_EQ(c.bounds.top, e.top) << e.name;
+        EXPECT_EQ(c.bounds.width, e.width) << e.name;
+        EXPECT_EQ(c.bounds.height, e.height) << e.name;
+    }
+    EXPECT_TRUE(IDEForm->Result->GetText().empty());
+    EXPECT_EQ(IDEForm->Stacks->Lines->Count(), 0u);
+}
+
+TEST_F(RecordingDouble, BindingWritesTheVersion) {
+    Answer("GetVersion", "1.0 \xD0\x97\xD0\xB0\xD0\xBB");
+    Open();
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), Lines{" DLL version 1.0 \xD0\x97\xD0\xB0\xD0\xBB"});
+    EXPECT_EQ(Calls(), (Lines{"GetZALInterface", "GetVersion()"}));
+}
+
+TEST_F(RecordingDouble, ClickRunsTheWholeTextAndFillsTheControls) {
+    Answer("RunText", "42");
+    Answer("GetLog", "Translating\r\nRunning\r\n");
+    Answer("GetVarStack", "a = 1\r\nb = 2\r\n");
+    Answer("GetParamStack", "");
+    Answer("GetObjectStack", "obj");
+    Answer("GetFunctionStack", "\r\n\r\nf()");
+    Open();
+    Type(u"var a = 1;\r\n\r\nb = \"\u0417\";");
+    Click();
+
+    Lines expectedCalls = {"RunText(\"var a = 1;\\r\\n\\r\\nb = \\\"\xD0\x97\\\";\", \"\", 1)"};
+    expectedCalls.insert(expectedCalls.end(), kAfterRun.begin(), kAfterRun.end());
+    EXPECT_EQ(ClickCalls(), expectedCalls);
+    EXPECT_EQ(text::ToUtf8(IDEForm->Result->GetText()), "42");
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), (Lines{"Translating", "\nRunning"}));
+    EXPECT_EQ(Utf8(*IDEForm->Stacks->Lines),
+              (Lines{"Var stack:", "a = 1", "\nb = 2", "Param stack:", "Object stack:", "obj",
+                     "Function stack:", "\n", "\nf()"}));
+    // On screen a line feed inside an entry is no line break.
+    EXPECT_EQ(Utf8(window->memos.at("Stacks")->shown),
+              (Lines{"Var stack:", "a = 1", "b = 2", "Param stack:", "Object stack:", "obj",
+                     "Function stack:", "", "f()"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RecordingDouble, EachListIsAddedInOneUpdate) {
+    std::string log;
+    for (int i = 0; i < 1000; ++i) log += "line " + std::to_string(i) + "\r\n";
+    Answer("GetLog", log);
+    Open();
+    Click();
+    EXPECT_EQ(IDEForm->Log->Lines->Count(), 1000u);
+    EXPECT_EQ(window->memos.at("Log")->appends, 1 + 1);     // the version line, then the log
+    EXPECT_EQ(window->memos.at("Stacks")->appends, 4 * 2);  // each heading, then its entries
+}
+
+TEST_F(RecordingDouble, EmptyTextIsPassedAsAnEmptyText) {
+    Open();
+    Click();
+    EXPECT_EQ(ClickCalls().at(0), "RunText(\"\", \"\", 1)");
+}
+
+TEST_F(RecordingDouble, ASecondClickReplacesTheFirst) {
+    Open();
+    Type(u"first");
+    Click();
+    Answer("RunText", "second result");
+    Answer("GetLog", "second log");
+    Type(u"second");
+    Click();
+    EXPECT_EQ(text::ToUtf8(IDEForm->Result->GetText()), "second result");
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), Lines{"second log"});
+    EXPECT_EQ(Utf8(window->memos.at("Log")->shown), Lines{"second log"});
+    EXPECT_EQ(IDEForm->Stacks->Lines->Count(), 8u);
+    EXPECT_EQ(window->memos.at("Stacks")->shown.size(), 8u);
+}
+
+TEST_F(RecordingDouble, AFailureInMidClickKeepsWhatWasWritten) {
+    Answer("GetLog", "L1\r\nL2");
+    Open();
+    int appends = 0;
+    window->memos.at("Stacks")->beforeAppend = [&] {
+        if (++appends == 3) throw Exception(u"Stacks: out of room");  // at "Param stack:"
+    };
+    Click();
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), (Lines{"L1", "\nL2", "Stacks: out of room"}));
+    EXPECT_EQ(Utf8(*IDEForm->Stacks->Lines), (Lines{"Var stack:", "GetVarStack"}));
+    // The remaining getters are not called.
+    EXPECT_EQ(ClickCalls().back(), "GetParamStack()");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RecordingDouble, OtherExceptionsGoToTheErrorDisplayAndTheProgramGoesOn) {
+    Open();
+    window->memos.at("Log")->beforeAppend = [] { throw std::runtime_error("not ours"); };
+    Click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "zalbench");
+    EXPECT_EQ(errors[0].message, "");
+    window->memos.at("Log")->beforeAppend = nullptr;
+    Click();
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), Lines{"GetLog"});
+}
+
+TEST_F(RecordingDouble, CloseReleasesTheInterfaceAndTheLibrary) {
+    Open();
+    Click();
+    IDEForm->Close();
+    EXPECT_TRUE(window->closed);
+    EXPECT_EQ(Calls().back(), "FreeZALInterface");
+    EXPECT_EQ(Session.instance, nullptr);
+    EXPECT_EQ(Session.library, nullptr);
+    EXPECT_EQ(IDEForm->Log->Lines->Count(), 1u);
+}
+
+// --- binding failures ---------------------------------------------------------
+
+// The window opens with the single Log line, and a click adds one line.
+void ExpectFailedBinding(Workbench& test, fake::Window* window, const std::string& line) {
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), Lines{line});
+    test.Type(u"script");
+    window->memos.at("Log")->beforeAppend = nullptr;
+    window->buttons.at("Run")();
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), (Lines{line, kUnbound}));
+    EXPECT_TRUE(IDEForm->Result->GetText().empty());
+    EXPECT_EQ(IDEForm->Stacks->Lines->Count(), 0u);
+    IDEForm->Close();
+    EXPECT_TRUE(window->closed);
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), (Lines{line, kUnbound}));
+    EXPECT_EQ(Session.library, nullptr);
+}
+
+using NoLibrary = Workbench;
+TEST_F(NoLibrary, DllError) {
+    Open();
+    ExpectFailedBinding(*this, window, "DLL error!");
+}
+
+using NotALibrary = Workbench;
+TEST_F(NotALibrary, DllError) {
+    Open();
+    ExpectFailedBinding(*this, window, "DLL error!");
+}
+
+using NoGetDouble = Workbench;
+TEST_F(NoGetDouble, GetZalMissing) {
+    Open();
+    ExpectFailedBinding(*this, window, "Ошибка инициализации GetZAL");
+    EXPECT_EQ(Calls(), Lines{});
+}
+
+using NoFreeDouble = Workbench;
+TEST_F(NoFreeDouble, FreeZalMissingAndGetZalInterfaceNotCalled) {
+    Open();
+    ExpectFailedBinding(*this, window, "Ошибка инициализации FreeZAL");
+    EXPECT_EQ(Calls(), Lines{});
+}
+
+using GetFailsDouble = Workbench;
+TEST_F(GetFailsDouble, InterfaceFailed) {
+    Open();
+    ExpectFailedBinding(*this, window, "Ошибка инициализации интерфейса ZAL_INTERFACE");
+    EXPECT_EQ(Calls(), Lines{"GetZALInterface"});
+}
+
+using FreeFailsDouble = Workbench;
+TEST_F(FreeFailsDouble, AReleaseFailureIsLoggedAsTheWindowCloses) {
+    Open();
+    Click();
+    const Lines before = Utf8(*IDEForm->Log->Lines);
+    IDEForm->Close();
+    EXPECT_TRUE(window->closed);
+    Lines after = before;
+    after.push_back("Ошибка освобождения интерфейса ZAL_INTERFACE");
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), after);
+    EXPECT_EQ(Session.instance, nullptr);
+    EXPECT_EQ(Session.library, nullptr);
+}
+
+// --- texts the interpreter may return ----------------------------------------------
+
+// Null and empty texts alike: an empty version, result and log, bare headings.
+void ExpectEmptyTexts(Workbench& test, fake::Window* window) {
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), Lines{" DLL version "});
+    test.Type(u"x");
+    window->buttons.at("Run")();
+    EXPECT_TRUE(IDEForm->Result->GetText().empty());
+    EXPECT_EQ(IDEForm->Log->Lines->Count(), 0u);
+    EXPECT_EQ(Utf8(*IDEForm->Stacks->Lines),
+              (Lines{"Var stack:", "Param stack:", "Object stack:", "Function stack:"}));
+}
+
+using NullTextsDouble = Workbench;
+TEST_F(NullTextsDouble, NullTextsAreEmpty) {
+    Open();
+    ExpectEmptyTexts(*this, window);
+}
+
+using EmptyTextsDouble = Workbench;
+TEST_F(EmptyTextsDouble, EmptyTexts) {
+    Open();
+    ExpectEmptyTexts(*this, window);
+}
+
+using ForeignTextsDouble = Workbench;
+TEST_F(ForeignTextsDouble, TextsAreCopiedUnchanged) {
+    Open();
+    const text::WideString foreign =
+        u"Zal \u0417\u0430\u043b \u00f1 \u4e2d\u6587 \U0001F600 \xD800!";
+    EXPECT_EQ((*IDEForm->Log->Lines)[0], u" DLL version " + foreign);
+    Click();
+    EXPECT_EQ(IDEForm->Result->GetText(), foreign);
+    EXPECT_EQ((*IDEForm->Log->Lines)[0], foreign);
+    EXPECT_EQ((*IDEForm->Stacks->Lines)[7], foreign);
+}
+
+// --- the framework, no library needed ---------------------------------------------
+
+TEST(Framework, HandlersAreGuarded) {
+    std::vector<fake::Error> errors;
+    TApplication application(std::make_unique<fake::App>(&errors));
+    application.Guard([] { throw Exception(u"\u0417 failed"); })();
+    application.Guard([] { throw 42; })();
+    application.Guard([] {})();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].message, "\xD0\x97 failed");
+    EXPECT_EQ(errors[1].message, "");
+    EXPECT_EQ(errors[1].title, "zalbench");
+}
+
+class FailingCloseForm : public TForm {
+public:
+    explicit FailingCloseForm(TApplication* owner) : TForm(owner, {}) {}
+};
+
+TEST(Framework, CloseActionDecides) {
+    std::vector<fake::Error> errors;
+    TApplication application(std::make_unique<fake::App>(&errors));
+    FailingCloseForm* form = nullptr;
+    application.CreateForm(form);
+    auto* window = static_cast<fake::App&>(application.Toolkit()).windows.at(0);
+    const struct {
+        TCloseAction action;
+        bool fails, closes;
+    } cases[] = {
+        {TCloseAction::caHide, false, true},
+        {TCloseAction::caFree, false, true},
+        {TCloseAction::caNone, false, false},
+        {TCloseAction::caHide, true, false},
+    };
+    for (const auto& c : cases) {
+        form->OnClose = [&](TObject* sender, TCloseAction& action) {
+            EXPECT_EQ(sender, form);
+            EXPECT_EQ(action, TCloseAction::caHide);
+            if (c.fails) throw Exception(u"no");
+            action = c.action;
+        };
+        form->Close();
+        EXPECT_EQ(window->closed, c.closes);
+    }
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+}  // namespace
