@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libmujs-dev mujs
-    qt6-base-dev
+    qt6-base-dev fonts-dejavu-core
     hyperfine
 )
 
