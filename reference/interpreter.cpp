@@ -66,20 +66,22 @@ void Setup(js_State* J) {
 // The string form of argument 1.
 void StringOf(js_State* J) { js_pushstring(J, js_tostring(J, 1)); }
 
-// For a thrown value (argument 1): [its text, the stack trace that text ends
-// with, or ""]. An Error's string form carries its trace; another object is
-// shown as a literal, anything else by its string form.
+// For a thrown value (argument 1): [its text, its stack trace or ""]. An
+// Error's text is its string form and its trace the lines "\n\tat ..." that
+// the engine gave it; another object is shown as a literal, anything else by
+// its string form.
 void ErrorText(js_State* J) {
     js_newarray(J);  // 2
     if (js_iserror(J, 1)) {
-        js_pushstring(J, js_tostring(J, 1));
-        js_setindex(J, 2, 0);
+        // The trace first: js_tostring replaces the value on the stack.
         js_getproperty(J, 1, "stackTrace");
         if (js_isstring(J, -1)) {
             js_setindex(J, 2, 1);
         } else {
             js_pop(J, 1);
         }
+        js_pushstring(J, js_tostring(J, 1));
+        js_setindex(J, 2, 0);
     } else {
         if (js_isobject(J, 1) && !js_iscallable(J, 1)) {
             js_repr(J, 1);
@@ -163,11 +165,12 @@ void SetScriptArgs(js_State* J) {
     js_pushundefined(J);
 }
 
-// Calls `function` with the value at `idx` as its one argument, protected.
-// Leaves the function's result, or the error, on top; true on success.
-bool CallWith(js_State* J, js_CFunction function, int idx) {
+// Calls `function` with the value at `idx` as its one argument, protected;
+// `name` is what stack traces call it. Leaves the function's result, or the
+// error, on top; true on success.
+bool CallWith(js_State* J, js_CFunction function, const char* name, int idx) {
     if (idx < 0) idx = js_gettop(J) + idx;
-    js_newcfunction(J, function, "", 1);
+    js_newcfunction(J, function, name, 1);
     js_pushundefined(J);
     js_copy(J, idx);
     return js_pcall(J, 1) == 0;
@@ -344,7 +347,7 @@ void Interpreter::StartRun(WideText params) {
         js_pushstring(J_, params_[i].c_str());
         js_setindex(J_, -2, static_cast<int>(i));
     }
-    if (CallWith(J_, SetScriptArgs, -1)) {
+    if (CallWith(J_, SetScriptArgs, "scriptArgs", -1)) {
         js_pop(J_, 1);
     } else {
         TakeError();
@@ -361,7 +364,7 @@ WideText Interpreter::Run(const std::string& chunkName, const std::string& sourc
         js_pushundefined(J_);
         if (js_pcall(J_, 0) != 0) {
             result = TakeError();
-        } else if (CallWith(J_, StringOf, -1)) {
+        } else if (CallWith(J_, StringOf, "String", -1)) {
             result = js_tostring(J_, -1);
         } else {
             result = TakeError();
@@ -376,15 +379,14 @@ WideText Interpreter::Run(const std::string& chunkName, const std::string& sourc
 }
 
 std::string Interpreter::TakeError() {
-    std::string text = "an exception whose text cannot be had";
+    std::string text = "(an exception whose text cannot be shown)";
     std::string trace;
-    if (CallWith(J_, ErrorText, -1)) {
+    if (CallWith(J_, ErrorText, "ErrorText", -1)) {
         text = Element(J_, 0);
         trace = Element(J_, 1);
     }
     js_pop(J_, 2);
-    for (const std::string& line : SplitLines("Uncaught " + text)) AppendLog(line);
-    if (!trace.empty() && text.ends_with(trace)) text.resize(text.size() - trace.size());
+    AppendLog(WithCrLf("Uncaught " + text + trace));
     return text;
 }
 
@@ -407,7 +409,7 @@ std::vector<Interpreter::Global> Interpreter::Globals() {
         if (builtins_.contains(name)) continue;
         Global global;
         js_pushstring(J_, name.c_str());
-        if (CallWith(J_, Describe, -1)) {
+        if (CallWith(J_, Describe, "Describe", -1)) {
             const std::string tag = Element(J_, 0);
             global.kind = tag == "f" ? Kind::Function : tag == "o" ? Kind::Object : Kind::Value;
             global.value = tag == "s" ? Quote(Element(J_, 1)) : Element(J_, 1);
@@ -425,13 +427,15 @@ std::vector<Interpreter::Global> Interpreter::Globals() {
 void Interpreter::PrintLine(std::string_view line) {
     if (logCut_) return;
     std::string text = WithCrLf(line);
+    const std::size_t separator = logLines_ > 0 ? 2 : 0;
     const std::size_t room = kLogLimit - printed_;
-    if (text.size() > room) {
-        text.resize(CharBoundary(text, room));
-        if (text.ends_with('\r')) text.pop_back();
+    if (separator + text.size() > room) {
         logCut_ = true;
+        if (room <= separator) return;
+        text.resize(CharBoundary(text, room - separator));
+        if (text.ends_with('\r')) text.pop_back();
     }
-    printed_ += text.size();
+    printed_ += separator + text.size();
     AppendLog(text);
 }
 

@@ -1,0 +1,273 @@
+// The project's ZAL.dll driven through the contract, loaded by its bare name
+// as the programs load it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "interpreter/session.h"
+#include "platform/text.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+constexpr std::size_t kLogLimit = std::size_t{16} << 20;
+
+class Interpreter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session_.library = zal::LoadLibraryNarrow(kLibraryName);
+        ASSERT_EQ(zal::Bind(session_), zal::BindResult::Bound);
+        zal_ = session_.instance;
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(zal::FreeInterface(session_));
+        zal::Unload(session_);
+    }
+
+    const ZAL_INTERFACE& Ops() const { return *zal_->table; }
+
+    std::string Utf8(WideText text) { return text::ToUtf8(text::View(text)); }
+
+    std::string Run(std::u16string_view script, std::u16string_view params = u"",
+                    ZalInt mode = kRunMode) {
+        const std::u16string owned(script), ownedParams(params);
+        return Utf8(Ops().RunText(zal_, owned.c_str(), ownedParams.c_str(), mode));
+    }
+    std::string RunFile(const std::filesystem::path& file) {
+        const text::WideString name = text::FromUtf8(file.string());
+        return Utf8(Ops().RunFile(zal_, name.c_str(), kNoParams, kRunMode));
+    }
+    std::string Log() { return Utf8(Ops().GetLog(zal_)); }
+    std::string Vars() { return Utf8(Ops().GetVarStack(zal_)); }
+    std::string Objects() { return Utf8(Ops().GetObjectStack(zal_)); }
+    std::string Functions() { return Utf8(Ops().GetFunctionStack(zal_)); }
+    std::string Params() { return Utf8(Ops().GetParamStack(zal_)); }
+
+    zal::InterpreterSession session_;
+    ZalInstance* zal_ = nullptr;
+};
+
+TEST_F(Interpreter, VersionNamesTheAdapterAndTheEngine) {
+    EXPECT_THAT(Utf8(Ops().GetVersion(zal_)),
+                MatchesRegex("ZAL reference interpreter [0-9.]+, MuJS [0-9]+\\.[0-9]+\\.[0-9]+"));
+}
+
+TEST_F(Interpreter, ResultIsTheStringFormOfTheLastCompletionValue) {
+    const struct {
+        std::u16string_view script;
+        std::string result;
+    } cases[] = {
+        {u"1 + 2", "3"},
+        {u"var x = 5;", "undefined"},
+        {u"", "undefined"},
+        {u"if (true) { 'then' } else { 'else' }", "then"},
+        {u"[1, [2, 3]]", "1,2,3"},
+        {u"({toString: function () { return 'custom'; }})", "custom"},
+        {u"'\u0417\u0430\u043b \U0001F600'", "\u0417\u0430\u043b \U0001F600"},
+        {u"'\U0001F600'.length", "2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.script), c.result) << text::ToUtf8(c.script);
+        EXPECT_EQ(Log(), "") << text::ToUtf8(c.script);
+    }
+}
+
+TEST_F(Interpreter, PrintAndConsoleLogWriteLinesOfTheRunsLog) {
+    EXPECT_EQ(Run(u"print('a', 1, [2, 3], null); console.log('two\\nlines'); print(); 'x'"), "x");
+    EXPECT_EQ(Log(), "a 1 2,3 null\r\ntwo\r\nlines\r\n");
+    Run(u"console.error('only this')");
+    EXPECT_EQ(Log(), "only this");
+}
+
+TEST_F(Interpreter, FreshInterpreterListsNoBuiltIns) {
+    EXPECT_EQ(Vars(), "");
+    EXPECT_EQ(Objects(), "");
+    EXPECT_EQ(Functions(), "");
+    EXPECT_EQ(Params(), "");
+    EXPECT_EQ(Log(), "");
+}
+
+// Names are sorted by character code, so "notSet" comes before "nothing".
+TEST_F(Interpreter, ListingsShowWhatScriptsDefinedSortedByName) {
+    Run(uR"(
+        var zeta = 'say "hi"\n';
+        var alpha = 1.5, nothing = null, flag = true, notSet;
+        var list = [1, 'two', {three: 3}];
+        var point = {x: 1, y: [2]};
+        var when = new Date(0);
+        function add(a, b) { return a + b; }
+        var square = function (n) { return n * n; };
+        var noArgs = function () {};
+        var printer = print;
+    )");
+    EXPECT_EQ(Vars(),
+              "alpha = 1.5\r\nflag = true\r\nlist = Array(3)\r\nnotSet = undefined\r\n"
+              "nothing = null\r\npoint = Object\r\nwhen = Date\r\nzeta = \"say \\\"hi\\\"\\n\"");
+    EXPECT_EQ(Objects(),
+              "list = [1, \"two\", {three: 3}]\r\npoint = {x: 1, y: [2]}\r\n"
+              "when = (new Date(0))");
+    EXPECT_EQ(Functions(), "add(a, b)\r\nnoArgs()\r\nprinter()\r\nsquare(n)");
+}
+
+TEST_F(Interpreter, ListingsCutLongValuesToOneShortLine) {
+    Run(u"var long = new Array(300).join('\u0436'), big = [];"
+        u"(function () { for (var i = 0; i < 1000; i++) big.push(i); })();");
+    std::string cut = "\"";
+    for (int i = 0; i < 199; ++i) cut += "\u0436";
+    EXPECT_EQ(Vars(), "big = Array(1000)\r\nlong = " + cut + "...");
+    EXPECT_THAT(Objects(), MatchesRegex("big = \\[0, 1, 2, [0-9, ]+\\.\\.\\."));
+    EXPECT_EQ(Objects().size(), std::string("big = ").size() + 200 + 3);
+}
+
+TEST_F(Interpreter, GlobalWhoseValueCannotBeReadIsStillListed) {
+    Run(u"Object.defineProperty(this, 'trap', "
+        u"{get: function () { throw new Error('no'); }, enumerable: true});");
+    EXPECT_THAT(Vars(), StartsWith("trap = (cannot be shown: Error: no"));
+}
+
+TEST_F(Interpreter, DefinitionsPersistFromRunToRun) {
+    Run(u"var total = 40; function inc(n) { return n + 1; }");
+    EXPECT_EQ(Run(u"total = inc(total) + 1; total"), "42");
+    EXPECT_EQ(Vars(), "total = 42");
+    EXPECT_EQ(Functions(), "inc(n)");
+
+    TempDir dir;
+    WriteFile(dir.path() / "more.es", "var fromFile = inc(total);");
+    EXPECT_EQ(RunFile(dir.path() / "more.es"), "undefined");
+    EXPECT_EQ(Run(u"fromFile"), "43");
+}
+
+TEST_F(Interpreter, EachInterfaceHasItsOwnState) {
+    ZalInstance* other = nullptr;
+    ASSERT_NE(session_.getInterface(&other), 0);
+    Run(u"var mine = 1;");
+    const std::u16string probe = u"typeof mine";
+    EXPECT_EQ(Utf8(other->table->RunText(other, probe.c_str(), kNoParams, kRunMode)), "undefined");
+    EXPECT_EQ(Utf8(other->table->GetVarStack(other)), "");
+    EXPECT_NE(session_.freeInterface(&other), 0);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(Vars(), "mine = 1");
+}
+
+TEST_F(Interpreter, ParameterTextGivesOneLinePerParameterAndScriptArgs) {
+    EXPECT_EQ(Run(u"scriptArgs.join('|')", u"first\r\nsecond one\n\nthird"),
+              "first|second one|third");
+    EXPECT_EQ(Params(), "first\r\nsecond one\r\nthird");
+    EXPECT_EQ(Vars(), "") << "scriptArgs is the interpreter's, not the script's";
+    EXPECT_EQ(Run(u"scriptArgs.length"), "0");
+    EXPECT_EQ(Params(), "");
+}
+
+TEST_F(Interpreter, ModeZeroTranslatesWithoutRunning) {
+    EXPECT_EQ(Run(u"var checked = 1; print('ran'); 7", u"", 0), "");
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Run(u"typeof checked"), "undefined");
+    EXPECT_THAT(Run(u"var = ;", u"", 0), StartsWith("SyntaxError: "));
+    EXPECT_THAT(Log(), StartsWith("Uncaught SyntaxError: "));
+}
+
+TEST_F(Interpreter, UncaughtErrorsGiveTheirTextAsResultAndALogLine) {
+    const struct {
+        std::u16string_view script;
+        std::string result;
+        std::string log;
+    } cases[] = {
+        {u"var = ;", "SyntaxError: [text]:1: unexpected token: '=' (expected identifier)",
+         "Uncaught SyntaxError: [text]:1: unexpected token: '=' (expected identifier)"},
+        {u"function f() { missing(); }\nf();", "ReferenceError: 'missing' is not defined",
+         "Uncaught ReferenceError: 'missing' is not defined\r\n\tat f ([text]:1)\r\n"
+         "\tat [text]:2"},
+        {u"print('before'); null.x", "TypeError: cannot convert null to object",
+         "before\r\nUncaught TypeError: cannot convert null to object\r\n\tat [text]:1"},
+        {u"throw 42", "42", "Uncaught 42"},
+        {u"throw 'plain text'", "plain text", "Uncaught plain text"},
+        {u"throw {code: 7, why: 'no'}", "{code: 7, why: \"no\"}",
+         "Uncaught {code: 7, why: \"no\"}"},
+        {u"throw null", "null", "Uncaught null"},
+        {u"var e = new Error('x'); e.toString = function () { throw e; }; throw e;",
+         "(an exception whose text cannot be shown)",
+         "Uncaught (an exception whose text cannot be shown)"},
+        {u"({toString: function () { throw new Error('no text'); }})", "Error: no text",
+         "Uncaught Error: no text\r\n\tat [text]:1\r\n\tat String (native)"},
+        {u"function deep() { return deep(); } deep()", "stack overflow", "Uncaught stack overflow"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.script), c.result) << text::ToUtf8(c.script);
+        EXPECT_EQ(Log(), c.log) << text::ToUtf8(c.script);
+    }
+    EXPECT_EQ(Run(u"'still running'"), "still running");
+}
+
+TEST_F(Interpreter, UnpairedSurrogatesAreReadAsReplacementCharacters) {
+    const std::u16string script = u"print('a\xD800z'); '\xDC00' + String.fromCharCode(0xD800)";
+    const WideText result = Ops().RunText(zal_, script.c_str(), kNoParams, kRunMode);
+    EXPECT_EQ(text::View(result), u"\uFFFD\uFFFD");
+    EXPECT_EQ(text::View(Ops().GetLog(zal_)),
+              u"Note: the script text has 2 unpaired surrogate(s), read as U+FFFD\r\n"
+              u"a\uFFFDz");
+}
+
+TEST_F(Interpreter, NulCharactersInStringsComeBackAsReplacementCharacters) {
+    const std::u16string script = u"'a\\u0000b'";
+    EXPECT_EQ(text::View(Ops().RunText(zal_, script.c_str(), kNoParams, kRunMode)), u"a\uFFFDb");
+}
+
+TEST_F(Interpreter, LogKeepsAtMostItsLimitAndSaysItWasCut) {
+    const std::string result =
+        Run(u"var s = 'x'; while (s.length < (1 << 20)) s += s;"
+            u"for (var i = 0; i < 20; i++) print(s);"
+            u"throw new Error('late')");
+    EXPECT_EQ(result, "Error: late");
+    // Only sizes and the ends are compared, so that a failure does not print 16 MiB.
+    const std::string log = Log();
+    EXPECT_LE(log.size(), kLogLimit + 200);
+    EXPECT_GE(log.size(), kLogLimit);
+    EXPECT_EQ(log.substr(0, (1 << 20) + 2), std::string(1 << 20, 'x') + "\r\n");
+    EXPECT_EQ(log.substr(log.find("\r\nUncaught")),
+              "\r\nUncaught Error: late\r\n\tat [text]:1\r\n[log cut: it keeps " +
+                  std::to_string(kLogLimit) + " bytes of output; the rest was dropped]");
+
+    EXPECT_EQ(Run(u"print('small'); s.length"), "1048576");
+    EXPECT_EQ(Log(), "small");
+}
+
+TEST_F(Interpreter, RunFileReadsUtf8AndNamesTheFileInErrors) {
+    TempDir dir;
+    WriteFile(dir.path() / "ok.es", "\xEF\xBB\xBFprint('\xD0\x96'); 'done'");
+    EXPECT_EQ(RunFile(dir.path() / "ok.es"), "done");
+    EXPECT_EQ(Log(), "\xD0\x96");
+
+    const std::string bad = (dir.path() / "bad.es").string();
+    WriteFile(bad, "\n\nundefinedName");
+    EXPECT_EQ(RunFile(bad), "ReferenceError: 'undefinedName' is not defined");
+    EXPECT_EQ(Log(),
+              "Uncaught ReferenceError: 'undefinedName' is not defined\r\n\tat " + bad + ":3");
+}
+
+TEST_F(Interpreter, FileThatCannotBeReadGivesWhichAndWhy) {
+    TempDir dir;
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {(dir.path() / "missing.es").string(), "No such file or directory"},
+        {dir.path().string(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = "Cannot open script file \"" + c.name + "\": " + c.why;
+        EXPECT_EQ(RunFile(c.name), expected);
+        EXPECT_EQ(Log(), expected);
+    }
+    EXPECT_EQ(Run(u"'goes on'"), "goes on");
+}
+
+}  // namespace
