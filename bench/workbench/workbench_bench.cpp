@@ -1,0 +1,122 @@
+// What the workbench costs on big interpreter texts, each figure next to the
+// plainest work on the same data:
+//   StrToList on a 10 MB text of 200,000 lines / a scan that only counts the
+//   CR LF pairs of that text;
+//   a click of Run whose log has 200,000 lines / setting the same lines into
+//   the same Log control in one call.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QString>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/support/process.h"
+#include "workbench/main.h"
+#include "workbench/myfunc.h"
+
+namespace {
+
+constexpr int kLines = 200000;
+
+// 200,000 lines of 24 characters, each ended by CR LF: 10.4 MB of UTF-16.
+text::WideString BigLog() {
+    text::WideString log;
+    log.reserve(kLines * 26);
+    for (int i = 0; i < kLines; ++i) {
+        text::WideString line = u"line " + text::FromUtf8(std::to_string(1000000 + i));
+        line.resize(24, u'.');
+        log += line + u"\r\n";
+    }
+    return log;
+}
+
+const text::WideString& Log() {
+    static const text::WideString log = BigLog();
+    return log;
+}
+
+void CountCrLf(benchmark::State& state) {
+    const text::WideString& log = Log();
+    for (auto _ : state) {
+        size_t pairs = 0;
+        for (size_t i = 1; i < log.size(); ++i) pairs += log[i - 1] == u'\r' && log[i] == u'\n';
+        benchmark::DoNotOptimize(pairs);
+    }
+    state.SetBytesProcessed(state.iterations() * log.size() * sizeof(WideChar));
+}
+
+void SplitLines(benchmark::State& state) {
+    const text::WideString& log = Log();
+    TStringList list;
+    for (auto _ : state) {
+        StrToList(&list, log, u"0");
+        benchmark::DoNotOptimize(list.Count());
+    }
+    if (list.Count() != kLines) state.SkipWithError("wrong number of entries");
+    state.SetBytesProcessed(state.iterations() * log.size() * sizeof(WideChar));
+}
+
+QPlainTextEdit* LogControl() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* log = window->findChild<QPlainTextEdit*>("Log")) return log;
+    }
+    return nullptr;
+}
+
+void ClickWithBigLog(benchmark::State& state) {
+    for (auto _ : state) {
+        IDEForm->RunClick(IDEForm->Run);
+        QApplication::processEvents();
+    }
+    if (IDEForm->Log->Lines->Count() != kLines) state.SkipWithError("the click did not run");
+}
+
+void SetSameTextInOneCall(benchmark::State& state) {
+    QString shown;
+    for (const text::WideString& entry : IDEForm->Log->Lines->Items()) {
+        if (!shown.isEmpty()) shown += u'\n';
+        for (const WideChar c : entry) {
+            if (c != u'\n') shown += QChar(c);
+        }
+    }
+    QPlainTextEdit* log = LogControl();
+    for (auto _ : state) {
+        log->setPlainText(shown);
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
+    testing_support::TempDir texts;
+    const text::WideString& log = Log();
+    testing_support::WriteFile(
+        texts.path() / "GetLog.utf16",
+        std::string(reinterpret_cast<const char*>(log.data()), log.size() * sizeof(WideChar)));
+    setenv("ZAL_DOUBLE_TEXTS", texts.path().c_str(), 1);
+    unsetenv("ZAL_DOUBLE_RECORD");
+
+    TApplication application(toolkit::NewApp());
+    application.CreateForm(IDEForm);
+    IDEForm->Show();
+    QApplication::processEvents();
+
+    benchmark::RegisterBenchmark("CountCrLf/10MB", CountCrLf)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StrToList/10MB", SplitLines)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RunClick/log200000", ClickWithBigLog)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetPlainText/log200000", SetSameTextInOneCall)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    IDEForm->Close();
+    return 0;
+}
