@@ -344,15 +344,15 @@ TEST(Framework, HandlersAreGuarded) {
     EXPECT_EQ(errors[1].title, "zalbench");
 }
 
-class FailingCloseForm : public TForm {
+class PlainForm : public TForm {
 public:
-    explicit FailingCloseForm(TApplication* owner) : TForm(owner, {}) {}
+    explicit PlainForm(TApplication* owner) : TForm(owner, {}) {}
 };
 
 TEST(Framework, CloseActionDecides) {
     std::vector<fake::Error> errors;
     TApplication application(std::make_unique<fake::App>(&errors));
-    FailingCloseForm* form = nullptr;
+    PlainForm* form = nullptr;
     application.CreateForm(form);
     auto* window = static_cast<fake::App&>(application.Toolkit()).windows.at(0);
     const struct {
