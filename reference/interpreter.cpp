@@ -293,7 +293,8 @@ Interpreter* Interpreter::Create() {
         return nullptr;
     }
     js_pop(J, 1);
-    for (const Global& global : interpreter->Globals()) interpreter->builtins_.insert(global.name);
+    for (std::string& name : interpreter->GlobalNames())
+        interpreter->builtins_.insert(std::move(name));
     return interpreter;
 }
 
@@ -390,21 +391,23 @@ std::string Interpreter::TakeError() {
     return text;
 }
 
-std::vector<Interpreter::Global> Interpreter::Globals() {
-    std::vector<Global> globals;
+std::vector<std::string> Interpreter::GlobalNames() {
+    std::vector<std::string> names;
     js_getregistry(J_, kNamesKey);
     js_pushundefined(J_);
     js_pushglobal(J_);
-    if (js_pcall(J_, 1) != 0) {
-        js_pop(J_, 1);
-        return globals;
+    if (js_pcall(J_, 1) == 0) {
+        const int count = js_getlength(J_, -1);
+        for (int i = 0; i < count; ++i) names.push_back(Element(J_, i));
     }
-    std::vector<std::string> names;
-    const int count = js_getlength(J_, -1);
-    for (int i = 0; i < count; ++i) names.push_back(Element(J_, i));
     js_pop(J_, 1);
     std::sort(names.begin(), names.end());
+    return names;
+}
 
+std::vector<Interpreter::Global> Interpreter::Globals() {
+    std::vector<Global> globals;
+    std::vector<std::string> names = GlobalNames();
     for (std::string& name : names) {
         if (builtins_.contains(name)) continue;
         Global global;

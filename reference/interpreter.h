@@ -63,6 +63,9 @@ private:
     WideText Run(const std::string& chunkName, const std::string& source, ZalInt mode);
     // Pops the error on top of the engine's stack: logs it and returns its text.
     std::string TakeError();
+    // The global object's own property names, sorted by character code.
+    std::vector<std::string> GlobalNames();
+    // The globals that scripts defined, in the order of their names.
     std::vector<Global> Globals();
     void AppendLog(std::string_view line);
     WideText Answer(std::string_view engineText);

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# zalrun with the project's ZAL.dll against MuJS's own command-line front end
+# `mujs` on the same scripts, timed side by side by hyperfine in one run:
+#   compute-heavy  a loop of function calls and arithmetic, 1.5 s or so;
+#                  target: zalrun within 1.1 times mujs's time
+#   start-up       an empty script; target: within 1.5 times
+# zalrun runs script.es from its folder with standard input empty, as a user
+# who presses no key; mujs runs the same file.
+#
+#   bash bench/reference/zalrun_vs_mujs.sh [build folder, default build/release]
+#
+# Needs hyperfine and the mujs command (scripts/deps.sh installs both). Prints
+# hyperfine's tables, then each ratio zalrun / mujs of the mean, the median and
+# the shortest times (on a busy machine the shortest are the least disturbed).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="$(realpath "${1:-build/release}")"
+cmake --build "$build" --target zalrun zal_reference >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+for case in heavy empty; do
+    mkdir "$work/$case"
+    cp "$build/bin/zalrun" "$build/bin/ZAL.dll" "$work/$case/"
+done
+cat >"$work/heavy/script.es" <<'SCRIPT'
+function mix(a, b) { return (a * 31 + b) % 1000003; }
+var sum = 0;
+for (var i = 0; i < 4000000; i++) sum = mix(sum, i);
+sum
+SCRIPT
+: >"$work/empty/script.es"
+
+# compare NAME RUNS WARMUP: times both front ends in $work/NAME and prints the
+# ratios.
+compare() {
+    local name="$1" runs="$2" warmup="$3"
+    (cd "$work/$name" &&
+        hyperfine -N --runs "$runs" --warmup "$warmup" --export-csv "$work/$name.csv" \
+            -n zalrun "$work/$name/zalrun" -n mujs "mujs $work/$name/script.es")
+    awk -F, -v name="$name" '
+        $1 == "zalrun" { zMean = $2; zMedian = $4; zMin = $7 }
+        $1 == "mujs" { mMean = $2; mMedian = $4; mMin = $7 }
+        END {
+            printf "%s: zalrun / mujs = %.3f (mean), %.3f (median), %.3f (shortest)\n",
+                name, zMean / mMean, zMedian / mMedian, zMin / mMin
+        }
+    ' "$work/$name.csv" | tee -a "$work/ratios"
+}
+
+compare heavy 10 1
+compare empty 300 20
+echo
+echo "Ratios (targets: heavy within 1.1, empty within 1.5):"
+cat "$work/ratios"
