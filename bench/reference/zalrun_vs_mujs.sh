@@ -5,7 +5,9 @@
 #                  target: zalrun within 1.1 times mujs's time
 #   start-up       an empty script; target: within 1.5 times
 # zalrun runs script.es from its folder with standard input empty, as a user
-# who presses no key; mujs runs the same file.
+# who presses no key; mujs runs the same file. The start-up comparison also
+# times zalrun with the recording test double, a ZAL.dll that does nothing:
+# the share of zalrun's start-up that is not the interpreter library's.
 #
 #   bash bench/reference/zalrun_vs_mujs.sh [build folder, default build/release]
 #
@@ -15,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="$(realpath "${1:-build/release}")"
-cmake --build "$build" --target zalrun zal_reference >/dev/null
+cmake --build "$build" --target zalrun zal_reference zal_double_recording >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -30,26 +32,33 @@ for (var i = 0; i < 4000000; i++) sum = mix(sum, i);
 sum
 SCRIPT
 : >"$work/empty/script.es"
+mkdir "$work/double"
+cp "$build/bin/zalrun" "$build/doubles/recording/ZAL.dll" "$work/double/"
 
-# compare NAME RUNS WARMUP: times both front ends in $work/NAME and prints the
-# ratios.
+# compare NAME RUNS WARMUP [hyperfine arguments]: times both front ends in
+# $work/NAME (and whatever else the arguments name) and prints each ratio to
+# mujs.
 compare() {
     local name="$1" runs="$2" warmup="$3"
+    shift 3
     (cd "$work/$name" &&
         hyperfine -N --runs "$runs" --warmup "$warmup" --export-csv "$work/$name.csv" \
-            -n zalrun "$work/$name/zalrun" -n mujs "mujs $work/$name/script.es")
+            -n zalrun "$work/$name/zalrun" -n mujs "mujs $work/$name/script.es" "$@")
     awk -F, -v name="$name" '
-        $1 == "zalrun" { zMean = $2; zMedian = $4; zMin = $7 }
-        $1 == "mujs" { mMean = $2; mMedian = $4; mMin = $7 }
+        NR > 1 { command[NR] = $1; mean[$1] = $2; median[$1] = $4; shortest[$1] = $7 }
         END {
-            printf "%s: zalrun / mujs = %.3f (mean), %.3f (median), %.3f (shortest)\n",
-                name, zMean / mMean, zMedian / mMedian, zMin / mMin
+            for (i = 2; i <= NR; i++) {
+                c = command[i]
+                if (c == "mujs") continue
+                printf "%s: %s / mujs = %.3f (mean), %.3f (median), %.3f (shortest)\n", name, c,
+                    mean[c] / mean["mujs"], median[c] / median["mujs"], shortest[c] / shortest["mujs"]
+            }
         }
     ' "$work/$name.csv" | tee -a "$work/ratios"
 }
 
 compare heavy 10 1
-compare empty 300 20
+compare empty 300 20 -n "zalrun with the test double" "$work/double/zalrun"
 echo
 echo "Ratios (targets: heavy within 1.1, empty within 1.5):"
 cat "$work/ratios"
