@@ -15,7 +15,8 @@
 //   ZAL_DOUBLE_SAY    a text that RunText and RunFile write straight to the
 //                     standard output file descriptor, as an interpreter's
 //                     own output would go.
-// Variants built from the same code answer differently (see variant below).
+// Variants built from the same code answer differently (see Variant in
+// double.cpp, and doubles/CMakeLists.txt for the folders they are built into).
 #pragma once
 
 #include "interpreter/interface.h"

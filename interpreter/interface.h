@@ -15,13 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(_WIN32)
-using WideChar = wchar_t;
-#define ZAL_WIDE(literal) L##literal
-#else
-using WideChar = char16_t;
-#define ZAL_WIDE(literal) u##literal
-#endif
+#include "base/wide.h"
 
 // Operations and entry points are stdcall (callee cleans) on 32-bit Windows;
 // every other target uses its platform's only C convention.
@@ -37,9 +31,6 @@ using WideChar = char16_t;
 #define ZAL_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-static_assert(sizeof(WideChar) == 2, "WideText is UTF-16");
-
-using WideText = const WideChar*;
 using ZalInt = std::int32_t;
 
 struct ZAL_INTERFACE;

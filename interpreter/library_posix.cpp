@@ -5,15 +5,44 @@
 
 #include <string>
 
+#include "base/utf16.h"
 #include "interpreter/library.h"
-#include "platform/text.h"
 
 namespace zal {
+namespace {
 
-LibraryHandle LoadLibraryWide(WideText name) {
-    const std::string narrow = text::ToUtf8(text::View(name));
-    return LoadLibraryNarrow(narrow.c_str());
+// A file name as dlopen takes it: UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string FileName(WideText name) {
+    std::string out;
+    for (const WideChar* at = name; *at; ++at) {
+        char32_t code = static_cast<char16_t>(*at);
+        if (utf16::IsHighSurrogate(code) && utf16::IsLowSurrogate(static_cast<char16_t>(at[1]))) {
+            code = utf16::Combine(code, static_cast<char16_t>(*++at));
+        } else if (utf16::IsSurrogate(code)) {
+            code = 0xFFFD;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
 }
+
+}  // namespace
+
+LibraryHandle LoadLibraryWide(WideText name) { return LoadLibraryNarrow(FileName(name).c_str()); }
 
 LibraryHandle LoadLibraryNarrow(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 

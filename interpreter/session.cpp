@@ -1,6 +1,7 @@
 #include "interpreter/session.h"
 
 namespace zal {
+namespace {
 
 BindResult Bind(InterpreterSession& session) {
     if (!session.library) return BindResult::NoLibrary;
@@ -14,16 +15,27 @@ BindResult Bind(InterpreterSession& session) {
     return BindResult::Bound;
 }
 
-bool FreeInterface(InterpreterSession& session) {
-    if (!session.instance) return true;
-    const bool released = session.freeInterface(&session.instance) != 0;
-    session.instance = nullptr;
-    return released;
+}  // namespace
+
+BindResult Open(InterpreterSession& session, WideText name) {
+    session.library = LoadLibraryWide(name);
+    return Bind(session);
 }
 
-void Unload(InterpreterSession& session) {
+BindResult Open(InterpreterSession& session, const char* name) {
+    session.library = LoadLibraryNarrow(name);
+    return Bind(session);
+}
+
+bool Close(InterpreterSession& session) {
+    bool released = true;
+    if (session.instance) {
+        released = session.freeInterface(&session.instance) != 0;
+        session.instance = nullptr;
+    }
     ReleaseLibrary(session.library);
-    session.library = nullptr;
+    session = InterpreterSession{};
+    return released;
 }
 
 }  // namespace zal

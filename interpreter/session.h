@@ -21,16 +21,14 @@ enum class BindResult {
     InterfaceFailed,  // GetZALInterface returned zero
 };
 
-// Finishes binding a session whose library the caller has loaded (or failed
-// to load): looks up both entry points before testing either, then asks for
-// the interface. Nothing is released on failure.
-BindResult Bind(InterpreterSession& session);
+// Loads the named library (the wide loader for a wide name, the narrow one
+// for a narrow name), looks up both entry points before testing either, then
+// asks for the interface. Nothing is released on failure: Close does that.
+BindResult Open(InterpreterSession& session, WideText name);
+BindResult Open(InterpreterSession& session, const char* name);
 
-// Calls FreeZALInterface if an interface pointer is held. False only when
-// that call returned zero.
-bool FreeInterface(InterpreterSession& session);
-
-// Unloads the library, if one is held.
-void Unload(InterpreterSession& session);
+// Calls FreeZALInterface if an interface pointer is held, then unloads the
+// library if one is held. False only when FreeZALInterface returned zero.
+bool Close(InterpreterSession& session);
 
 }  // namespace zal

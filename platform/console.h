@@ -1,7 +1,7 @@
 // The console services of the runner that differ between platforms.
 #pragma once
 
-#include "interpreter/interface.h"
+#include "base/wide.h"
 
 namespace console {
 

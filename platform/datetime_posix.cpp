@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "base/utf16.h"
 #include "platform/datetime.h"
 
 namespace datetime {
@@ -15,14 +16,7 @@ text::WideString FromWide(const wchar_t* wide, size_t length) {
     text::WideString out;
     out.reserve(length);
     for (size_t i = 0; i < length; ++i) {
-        char32_t c = static_cast<char32_t>(wide[i]);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            out.push_back(static_cast<WideChar>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<WideChar>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<WideChar>(c > 0x10FFFF ? 0xFFFD : c));
-        }
+        utf16::Append(out, static_cast<char32_t>(wide[i]));
     }
     return out;
 }

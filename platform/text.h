@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "interpreter/interface.h"
+#include "base/wide.h"
 
 namespace text {
 

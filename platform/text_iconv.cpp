@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/utf16.h"
 #include "platform/text.h"
 
 namespace text {
@@ -83,8 +84,7 @@ size_t Utf16CharBytes(const char* in, size_t left) {
     if (left >= 4) {
         WideChar units[2];
         std::memcpy(units, in, sizeof units);
-        if (units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 && units[1] < 0xE000)
-            return 4;
+        if (utf16::IsHighSurrogate(units[0]) && utf16::IsLowSurrogate(units[1])) return 4;
     }
     return 2;
 }

@@ -1,12 +1,14 @@
 #include "reference/engine_text.h"
 
+#include "base/utf16.h"
+
 namespace zalref {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsHigh(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
-bool IsLow(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+using utf16::IsHighSurrogate;
+using utf16::IsLowSurrogate;
 
 // Appends one UTF-16 code unit (or U+FFFD for a surrogate on its own) in the
 // engine's encoding.
@@ -68,10 +70,10 @@ std::string ToEngine(text::WideView text, std::size_t* unpaired) {
     std::size_t bad = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t unit = text[i];
-        if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             PutUnit(out, unit);
             PutUnit(out, text[++i]);
-        } else if (IsHigh(unit) || IsLow(unit)) {
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             PutUnit(out, kReplacement);
             ++bad;
         } else if (unit == 0) {
@@ -99,19 +101,17 @@ text::WideString FromEngine(std::string_view text) {
         if (one.code == 0) {
             out += kReplacement;
         } else if (one.code >= 0x10000) {
-            const char32_t v = one.code - 0x10000;
-            out += static_cast<WideChar>(0xD800 + (v >> 10));
-            out += static_cast<WideChar>(0xDC00 + (v & 0x3FF));
-        } else if (IsHigh(one.code)) {
+            utf16::Append(out, one.code);
+        } else if (IsHighSurrogate(one.code)) {
             const Decoded next = at < text.size() ? DecodeOne(text, at) : Decoded{0, 0};
-            if (next.length == 3 && IsLow(next.code)) {
+            if (next.length == 3 && IsLowSurrogate(next.code)) {
                 out += static_cast<WideChar>(one.code);
                 out += static_cast<WideChar>(next.code);
                 at += next.length;
             } else {
                 out += kReplacement;
             }
-        } else if (IsLow(one.code)) {
+        } else if (IsLowSurrogate(one.code)) {
             out += kReplacement;
         } else {
             out += static_cast<WideChar>(one.code);

@@ -46,8 +46,7 @@ void WriteBlock(const char* heading, ZalGetter getter) {
 int main() {
     text::UseUserLocale();
 
-    session.library = zal::LoadLibraryNarrow(kLibraryName);
-    switch (zal::Bind(session)) {
+    switch (zal::Open(session, kLibraryName)) {
         case zal::BindResult::NoLibrary:
             return Fail("No DLL!");
         case zal::BindResult::NoGetInterface:
@@ -78,8 +77,7 @@ int main() {
     WriteBlock("+++Parameter stack+++", operations.GetParamStack);
     WriteBlock("+++Function stack+++", operations.GetFunctionStack);
 
-    if (!zal::FreeInterface(session)) Write("Error interface ZAL_INTERFACE\n");
-    zal::Unload(session);
+    if (!zal::Close(session)) Write("Error interface ZAL_INTERFACE\n");
     console::Pause();
     return 0;
 }

@@ -31,18 +31,27 @@ text::WideView Call(ZalGetter getter, ZalInstance& zal) { return text::View(gett
 
 }  // namespace
 
-TIDEForm::TIDEForm(TApplication* owner)
-    : TForm(owner, kWindow),
-      Text(AddMemo(ZAL_WIDE("Text"), {8, 8, 511, 322})),
-      Run(AddButton(ZAL_WIDE("Run"), {8, 336, 75, 25}, ZAL_WIDE("Run"))),
-      Result(AddEdit(ZAL_WIDE("Result"), {89, 338, 430, 21})),
-      Log(AddMemo(ZAL_WIDE("Log"), {8, 384, 511, 140})),
-      Stacks(AddMemo(ZAL_WIDE("Stacks"), {525, 8, 335, 516})) {
+TIDEForm::TIDEForm(TApplication* owner) : TForm(owner, kWindow) {
+    CreateControls();
+    ConnectEvents();
+    BindInterpreter();
+}
+
+void TIDEForm::CreateControls() {
+    Text = AddMemo(ZAL_WIDE("Text"), {8, 8, 511, 322});
+    Run = AddButton(ZAL_WIDE("Run"), {8, 336, 75, 25}, ZAL_WIDE("Run"));
+    Result = AddEdit(ZAL_WIDE("Result"), {89, 338, 430, 21});
+    Log = AddMemo(ZAL_WIDE("Log"), {8, 384, 511, 140});
+    Stacks = AddMemo(ZAL_WIDE("Stacks"), {525, 8, 335, 516});
+}
+
+void TIDEForm::ConnectEvents() {
     Run->OnClick = [this](TObject* sender) { RunClick(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+}
 
-    Session.library = zal::LoadLibraryWide(ZAL_WIDE("ZAL.dll"));
-    switch (zal::Bind(Session)) {
+void TIDEForm::BindInterpreter() {
+    switch (zal::Open(Session, ZAL_WIDE("ZAL.dll"))) {
         case zal::BindResult::NoLibrary:
             Log->Lines->Add(ZAL_WIDE("DLL error!"));
             break;
@@ -97,8 +106,7 @@ void TIDEForm::RunClick(TObject* /*Sender*/) {
 }
 
 void TIDEForm::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
-    if (!zal::FreeInterface(Session)) {
+    if (!zal::Close(Session)) {
         Log->Lines->Add(ZAL_WIDE("Ошибка освобождения интерфейса ZAL_INTERFACE"));
     }
-    zal::Unload(Session);
 }

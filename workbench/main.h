@@ -12,16 +12,24 @@ public:
     explicit TIDEForm(TApplication* owner);
 
     // Controls, in tab order.
-    TMemo* Text;
-    TButton* Run;
-    TEdit* Result;
-    TMemo* Log;
-    TMemo* Stacks;
+    TMemo* Text = nullptr;
+    TButton* Run = nullptr;
+    TEdit* Result = nullptr;
+    TMemo* Log = nullptr;
+    TMemo* Stacks = nullptr;
 
     // Runs the script in Text and shows the result, the log and the stacks.
     void RunClick(TObject* Sender);
     // Releases the interface and the library.
     void FormClose(TObject* Sender, TCloseAction& Action);
+
+private:
+    // The controls, in tab order, where the window's layout puts them.
+    void CreateControls();
+    void ConnectEvents();
+    // Loads the interpreter library and takes its interface, writing the
+    // version or what failed into Log.
+    void BindInterpreter();
 };
 
 extern TIDEForm* IDEForm;

@@ -23,15 +23,11 @@ constexpr std::size_t kLogLimit = std::size_t{16} << 20;
 class Interpreter : public ::testing::Test {
 protected:
     void SetUp() override {
-        session_.library = zal::LoadLibraryNarrow(kLibraryName);
-        ASSERT_EQ(zal::Bind(session_), zal::BindResult::Bound);
+        ASSERT_EQ(zal::Open(session_, kLibraryName), zal::BindResult::Bound);
         zal_ = session_.instance;
     }
 
-    void TearDown() override {
-        EXPECT_TRUE(zal::FreeInterface(session_));
-        zal::Unload(session_);
-    }
+    void TearDown() override { EXPECT_TRUE(zal::Close(session_)); }
 
     const ZAL_INTERFACE& Ops() const { return *zal_->table; }
 
