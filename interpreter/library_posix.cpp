@@ -46,6 +46,9 @@ LibraryHandle LoadLibraryWide(WideText name) { return LoadLibraryNarrow(FileName
 
 LibraryHandle LoadLibraryNarrow(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL); }
 
+// dlopen never searches the current folder for a bare name.
+void KeepCurrentFolderOutOfSearch() {}
+
 void* FindEntry(LibraryHandle library, const char* name) {
     return library ? dlsym(library, name) : nullptr;
 }

@@ -2,6 +2,7 @@
 // programs write: UTF-8 for files, the locale's character set for the console.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -49,5 +50,16 @@ WideString FromUtf8(std::string_view text);
 // character the set lacks becomes its default character. Replaces the content
 // of out, reusing its storage, with the text and a terminating zero byte.
 void ToLocale(WideView text, Bytes& out);
+
+// Receives a converted text piece by piece, in order.
+using PieceSink = std::function<void(std::string_view piece)>;
+
+// The same conversion as ToLocale, handed to `write` in pieces as it goes,
+// so that a text of any length passes through one small buffer (`buffer`,
+// reused from call to call) and is never held whole. The pieces joined are
+// exactly the bytes ToLocale gives (without its terminating zero byte): no
+// character is split between two pieces, and a surrogate pair is converted
+// as one character.
+void ToLocale(WideView text, Bytes& buffer, const PieceSink& write);
 
 }  // namespace text

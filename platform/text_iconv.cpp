@@ -28,44 +28,65 @@ public:
         if (cd_ != kClosed) iconv_close(cd_);
     }
 
-    // Converts in whole into out. A character that the target cannot take, or
+    // Converts the whole input. A character that the target cannot take, or
     // malformed input, is replaced by `replacement`; `skip` tells how many
-    // input bytes that character spans.
+    // input bytes that character spans. Without `write`, `out` grows until it
+    // holds the whole text. With `write`, `out` is a buffer of kPieceBytes
+    // whose content is handed to `write` each time it fills up, and once more
+    // at the end; iconv never stops inside a character, so no character is
+    // split between two pieces.
     void Run(const char* in, size_t inLeft, Bytes& out, std::string_view replacement,
-             size_t (*skip)(const char* in, size_t left)) {
+             size_t (*skip)(const char* in, size_t left), const PieceSink* write = nullptr) {
         Open();
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        out.resize(std::max<size_t>(inLeft + 16, out.capacity()));
+        out.resize(write ? kPieceBytes : std::max<size_t>(inLeft + 16, out.capacity()));
         size_t done = 0;
+        // Room for at least `needed` more bytes: the piece so far handed on,
+        // or else a bigger buffer.
+        const auto makeRoom = [&](size_t needed) {
+            if (write && done > 0) {
+                (*write)(std::string_view(out.data(), done));
+                done = 0;
+            }
+            if (out.size() - done < needed) out.resize(std::max(done + needed, out.size() * 2));
+        };
         auto* input = const_cast<char*>(in);
         while (true) {
             char* output = out.data() + done;
             size_t outLeft = out.size() - done;
-            const size_t rc = inLeft ? iconv(cd_, &input, &inLeft, &output, &outLeft)
-                                     : iconv(cd_, nullptr, nullptr, &output, &outLeft);
+            // Once the input is used up, one more call ends the output in the
+            // initial shift state (nothing to write for stateless sets).
+            const bool ending = inLeft == 0;
+            const size_t rc = ending ? iconv(cd_, nullptr, nullptr, &output, &outLeft)
+                                     : iconv(cd_, &input, &inLeft, &output, &outLeft);
             done = out.size() - outLeft;
             if (rc != static_cast<size_t>(-1)) {
-                if (inLeft == 0) break;
+                if (ending) break;
                 continue;
             }
             if (errno == E2BIG) {
-                out.resize(out.size() * 2);
+                makeRoom(out.size() - done + 1);
             } else if (errno == EILSEQ || errno == EINVAL) {
                 // Not representable, or cut short at the end: replace and go on.
                 const size_t step = std::min(skip(input, inLeft), inLeft);
                 input += step;
                 inLeft -= step;
-                if (out.size() - done < replacement.size()) out.resize(out.size() * 2);
+                if (out.size() - done < replacement.size()) makeRoom(replacement.size());
                 std::memcpy(out.data() + done, replacement.data(), replacement.size());
                 done += replacement.size();
             } else {
                 throw std::runtime_error("text conversion failed");
             }
         }
-        out.resize(done);
+        if (!write) {
+            out.resize(done);
+        } else if (done > 0) {
+            (*write)(std::string_view(out.data(), done));
+        }
     }
 
 private:
+    static constexpr size_t kPieceBytes = 64 * 1024;
     static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(-1);
 
     void Open() {
@@ -121,6 +142,11 @@ void ToLocale(WideView text, Bytes& out) {
     LocaleConverter().Run(reinterpret_cast<const char*>(text.data()),
                           text.size() * sizeof(WideChar), out, "?", Utf16CharBytes);
     out.push_back('\0');
+}
+
+void ToLocale(WideView text, Bytes& buffer, const PieceSink& write) {
+    LocaleConverter().Run(reinterpret_cast<const char*>(text.data()),
+                          text.size() * sizeof(WideChar), buffer, "?", Utf16CharBytes, &write);
 }
 
 }  // namespace text

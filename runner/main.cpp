@@ -3,8 +3,12 @@
 // four stack listings, then waits for a key.
 //
 // Exit status: 0 once the script has run, -1 when the library, one of its
-// entry points or the interface cannot be had.
+// entry points or the interface cannot be had. When standard output did not
+// take everything written to it, standard error says why, and a run that
+// would have ended with 0 ends with 1.
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "interpreter/session.h"
 #include "platform/console.h"
@@ -14,36 +18,43 @@ namespace {
 
 zal::InterpreterSession session;
 
-// The text in the user's character set. One buffer serves every call, so the
-// result is valid until the next call; the buffer starts at 12000 bytes and
-// grows when a text needs more, so no text is cut.
-const char* ToAnsi(WideText text) {
-    static text::Bytes buffer(12000);
-    text::ToLocale(text::View(text), buffer);
-    return buffer.data();
+// Writes the text in the user's character set (the ANSI code page on
+// Windows). It is converted and written in pieces through one buffer that
+// every call reuses, so a text of any length comes out whole without being
+// held whole a second time.
+void ToAnsi(WideText text) {
+    static text::Bytes buffer;
+    static const text::PieceSink write = console::WriteBytes;
+    text::ToLocale(text::View(text), buffer, write);
 }
 
-void Write(const char* narrow) { std::fputs(narrow, stdout); }
+// The pause, then the report of a failed write; returns the exit status.
+int End(int status) {
+    console::Pause();
+    const std::string failure = console::Finish();
+    if (failure.empty()) return status;
+    std::fprintf(stderr, "zalrun: cannot write the output: %s\n", failure.c_str());
+    return status == 0 ? 1 : status;
+}
 
 int Fail(const char* message) {
-    Write(message);
-    Write("\n");
-    console::Pause();
-    return -1;
+    console::Write(message);
+    console::Write("\n");
+    return End(-1);
 }
 
 // A heading, then the getter's text; the getter is called once the heading
 // is out.
 void WriteBlock(const char* heading, ZalGetter getter) {
-    Write(heading);
-    Write("\n");
-    Write(ToAnsi(getter(session.instance)));
-    Write("\n");
+    console::Write(heading);
+    console::Write("\n");
+    ToAnsi(getter(session.instance));
+    console::Write("\n");
 }
 
-}  // namespace
-
-int main() {
+int Run() {
+    console::Start();
+    zal::KeepCurrentFolderOutOfSearch();
     text::UseUserLocale();
 
     switch (zal::Open(session, kLibraryName)) {
@@ -61,15 +72,19 @@ int main() {
     ZalInstance* const zal = session.instance;
     const ZAL_INTERFACE& operations = *zal->table;
 
-    console::WriteWide(ZAL_WIDE("\n[Interpreter version: %s]\n\n"), operations.GetVersion(zal));
-    Write("Translating\n\n");
+    // The version is converted like every other text, so that it comes out
+    // whole whatever the C runtime makes of wide output.
+    console::Write("\n[Interpreter version: ");
+    ToAnsi(operations.GetVersion(zal));
+    console::Write("]\n\n");
+    console::Write("Translating\n\n");
     // What the interpreter writes while it runs goes after what is written here.
-    std::fflush(stdout);
+    console::Flush();
     const WideText result = operations.RunFile(zal, ZAL_WIDE("script.es"), kNoParams, kRunMode);
-    Write("\n\n***END***\n");
-    Write("Result: ");
-    Write(ToAnsi(result));
-    Write("\n");
+    console::Write("\n\n***END***\n");
+    console::Write("Result: ");
+    ToAnsi(result);
+    console::Write("\n");
 
     WriteBlock("+++Log+++", operations.GetLog);
     WriteBlock("+++Variable stack+++", operations.GetVarStack);
@@ -77,7 +92,20 @@ int main() {
     WriteBlock("+++Parameter stack+++", operations.GetParamStack);
     WriteBlock("+++Function stack+++", operations.GetFunctionStack);
 
-    if (!zal::Close(session)) Write("Error interface ZAL_INTERFACE\n");
-    console::Pause();
-    return 0;
+    if (!zal::Close(session)) console::Write("Error interface ZAL_INTERFACE\n");
+    return End(0);
+}
+
+}  // namespace
+
+int main() {
+    // The runner itself throws nothing; this is for what the C++ library may
+    // throw (out of memory, a character set that cannot be converted to).
+    try {
+        return Run();
+    } catch (const std::exception& e) {
+        console::Finish();
+        std::fprintf(stderr, "zalrun: %s\n", e.what());
+        return -1;
+    }
 }
