@@ -22,7 +22,17 @@ void TMemoLines::AddStrings(const TStrings& source) {
 }
 
 TForm::TForm(TApplication* owner, const toolkit::WindowStyle& style)
-    : application_(owner), window_(owner->Toolkit().NewWindow(style)) {
+    : application_(owner),
+      window_(owner->Toolkit().NewWindow(style)),
+      clientWidth_(style.clientWidth),
+      clientHeight_(style.clientHeight) {
+    window_->OnResize([this](int width, int height) {
+        clientWidth_ = width;
+        clientHeight_ = height;
+        application_->Guard([this] {
+            if (OnResize) OnResize(this);
+        })();
+    });
     window_->OnCloseQuery([this] {
         TCloseAction action = TCloseAction::caHide;
         bool handled = false;
@@ -51,11 +61,18 @@ TEdit* TForm::AddEdit(text::WideView name, const toolkit::Bounds& bounds) {
 
 TButton* TForm::AddButton(text::WideView name, const toolkit::Bounds& bounds,
                           text::WideView caption) {
-    auto button = std::make_unique<TButton>();
+    toolkit::Button& peer = window_->AddButton(name, bounds, caption);
+    auto button = std::make_unique<TButton>(peer);
     TButton* control = button.get();
-    window_->AddButton(name, bounds, caption, application_->Guard([control] { control->Click(); }));
+    peer.OnClick(application_->Guard([control] { control->Click(); }));
     controls_.push_back(std::move(button));
     return control;
+}
+
+void TForm::AddShortcut(const toolkit::Shortcut& shortcut, TNotifyEvent handler) {
+    window_->AddShortcut(shortcut, application_->Guard([this, handler = std::move(handler)] {
+        if (handler) handler(this);
+    }));
 }
 
 TApplication::TApplication(std::unique_ptr<toolkit::App> toolkit) : toolkit_(std::move(toolkit)) {
@@ -71,6 +88,14 @@ void TApplication::Run() {
     if (!mainForm_) return;
     mainForm_->Show();
     toolkit_->Run();
+}
+
+void TApplication::BeginBusy() {
+    if (busy_++ == 0) toolkit_->SetBusy(true);
+}
+
+void TApplication::EndBusy() {
+    if (--busy_ == 0) toolkit_->SetBusy(false);
 }
 
 void TApplication::ShowException(const Exception& error) {

@@ -41,11 +41,24 @@ private:
     std::vector<text::WideString> items_;
 };
 
-class TControl : public TObject {};
+// A control of a form: a view of its toolkit peer.
+class TControl : public TObject {
+public:
+    explicit TControl(toolkit::Control& peer) : peer_(peer) {}
+    // Moves and sizes the control within its form's client area.
+    void SetBounds(const toolkit::Bounds& bounds) { peer_.SetBounds(bounds); }
+    // Gives the control the keyboard focus; an edit keeps its caret and
+    // selection.
+    void SetFocus() { peer_.SetFocus(); }
+
+private:
+    toolkit::Control& peer_;
+};
 
 class TMemo : public TControl {
 public:
-    explicit TMemo(toolkit::Memo& peer) : peer_(peer), lines_(peer), Lines(&lines_) {}
+    explicit TMemo(toolkit::Memo& peer)
+        : TControl(peer), peer_(peer), lines_(peer), Lines(&lines_) {}
     // The whole text as shown, lines joined by CR LF; this includes what the
     // user typed.
     text::WideString GetText() const { return peer_.Text(); }
@@ -62,8 +75,9 @@ public:
 
 class TEdit : public TControl {
 public:
-    explicit TEdit(toolkit::Edit& peer) : peer_(peer) {}
+    explicit TEdit(toolkit::Edit& peer) : TControl(peer), peer_(peer) {}
     text::WideString GetText() const { return peer_.Text(); }
+    // Shows the text from its start.
     void SetText(text::WideView content) { peer_.SetText(content); }
 
 private:
@@ -72,11 +86,17 @@ private:
 
 class TButton : public TControl {
 public:
+    explicit TButton(toolkit::Button& peer) : TControl(peer), peer_(peer) {}
     TNotifyEvent OnClick;
     // What a click does: runs OnClick with the button as the sender.
     void Click() {
         if (OnClick) OnClick(this);
     }
+    // The tooltip.
+    void SetHint(text::WideView hint) { peer_.SetHint(hint); }
+
+private:
+    toolkit::Button& peer_;
 };
 
 class TForm : public TObject {
@@ -84,21 +104,33 @@ public:
     TForm(TApplication* owner, const toolkit::WindowStyle& style);
 
     TCloseEvent OnClose;
+    // After the client area changed size; ClientWidth and ClientHeight tell
+    // the new one.
+    TNotifyEvent OnResize;
 
     void Show() { window_->Show(); }
     // Closes the window as the user would: OnClose decides.
     void Close() { window_->Close(); }
+
+    // The client area's size in logical pixels.
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
 
 protected:
     // Controls are made in tab order.
     TMemo* AddMemo(text::WideView name, const toolkit::Bounds& bounds);
     TEdit* AddEdit(text::WideView name, const toolkit::Bounds& bounds);
     TButton* AddButton(text::WideView name, const toolkit::Bounds& bounds, text::WideView caption);
+    // The key runs the handler, with the form as the sender, from anywhere in
+    // the window.
+    void AddShortcut(const toolkit::Shortcut& shortcut, TNotifyEvent handler);
 
 private:
     TApplication* application_;
     std::unique_ptr<toolkit::Window> window_;
     std::vector<std::unique_ptr<TControl>> controls_;
+    int clientWidth_;
+    int clientHeight_;
 };
 
 class TApplication : public TObject {
@@ -135,10 +167,29 @@ public:
 
     toolkit::App& Toolkit() { return *toolkit_; }
 
+    // Shows the busy cursor while at least one TBusyCursor lives.
+    void BeginBusy();
+    void EndBusy();
+
 private:
     std::unique_ptr<toolkit::App> toolkit_;
+    int busy_ = 0;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
 };
 
 extern TApplication* Application;
+
+// The busy cursor over the application's windows for the life of the object.
+class TBusyCursor {
+public:
+    explicit TBusyCursor(TApplication& application) : application_(application) {
+        application_.BeginBusy();
+    }
+    ~TBusyCursor() { application_.EndBusy(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TApplication& application_;
+};

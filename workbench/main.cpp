@@ -1,5 +1,6 @@
 #include "workbench/main.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "workbench/myfunc.h"
@@ -9,10 +10,15 @@ zal::InterpreterSession Session;
 
 namespace {
 
+constexpr int kClientWidth = 868;
+constexpr int kClientHeight = 532;
+
 constexpr toolkit::WindowStyle kWindow = {
     .caption = ZAL_WIDE("ZAL Demo"),
-    .clientWidth = 868,
-    .clientHeight = 532,
+    .clientWidth = kClientWidth,
+    .clientHeight = kClientHeight,
+    .minClientWidth = kClientWidth,
+    .minClientHeight = kClientHeight,
     .fontName = ZAL_WIDE("Tahoma"),
     .fontPixelHeight = 11,
 };
@@ -29,7 +35,39 @@ ZalInstance& Interface() {
 
 text::WideView Call(ZalGetter getter, ZalInstance& zal) { return text::View(getter(&zal)); }
 
+// An extra length shared between two parts in proportion to their sizes: the
+// first part's share.
+int ShareOf(int extra, int part, int other) { return extra * part / (part + other); }
+
 }  // namespace
+
+TIDELayout IDELayout(int clientWidth, int clientHeight) {
+    // The designed places: a left column (Text, Run and Result, Log) and
+    // Stacks on the right.
+    TIDELayout layout = {
+        .Text = {8, 8, 511, 322},
+        .Run = {8, 336, 75, 25},
+        .Result = {89, 338, 430, 21},
+        .Log = {8, 384, 511, 140},
+        .Stacks = {525, 8, 335, 516},
+    };
+    const int wider = std::max(0, clientWidth - kClientWidth);
+    const int taller = std::max(0, clientHeight - kClientHeight);
+    const int left = ShareOf(wider, layout.Text.width, layout.Stacks.width);
+    const int upper = ShareOf(taller, layout.Text.height, layout.Log.height);
+    layout.Text.width += left;
+    layout.Text.height += upper;
+    layout.Run.top += upper;
+    layout.Result.top += upper;
+    layout.Result.width += left;
+    layout.Log.top += upper;
+    layout.Log.width += left;
+    layout.Log.height += taller - upper;
+    layout.Stacks.left += left;
+    layout.Stacks.width += wider - left;
+    layout.Stacks.height += taller;
+    return layout;
+}
 
 TIDEForm::TIDEForm(TApplication* owner) : TForm(owner, kWindow) {
     CreateControls();
@@ -38,15 +76,22 @@ TIDEForm::TIDEForm(TApplication* owner) : TForm(owner, kWindow) {
 }
 
 void TIDEForm::CreateControls() {
-    Text = AddMemo(ZAL_WIDE("Text"), {8, 8, 511, 322});
-    Run = AddButton(ZAL_WIDE("Run"), {8, 336, 75, 25}, ZAL_WIDE("Run"));
-    Result = AddEdit(ZAL_WIDE("Result"), {89, 338, 430, 21});
-    Log = AddMemo(ZAL_WIDE("Log"), {8, 384, 511, 140});
-    Stacks = AddMemo(ZAL_WIDE("Stacks"), {525, 8, 335, 516});
+    const TIDELayout at = IDELayout(kClientWidth, kClientHeight);
+    Text = AddMemo(ZAL_WIDE("Text"), at.Text);
+    Run = AddButton(ZAL_WIDE("Run"), at.Run, ZAL_WIDE("Run"));
+    Run->SetHint(ZAL_WIDE("Run the script (Ctrl+Enter, F5)"));
+    Result = AddEdit(ZAL_WIDE("Result"), at.Result);
+    Log = AddMemo(ZAL_WIDE("Log"), at.Log);
+    Stacks = AddMemo(ZAL_WIDE("Stacks"), at.Stacks);
 }
 
 void TIDEForm::ConnectEvents() {
-    Run->OnClick = [this](TObject* sender) { RunClick(sender); };
+    Run->OnClick = [this](TObject* sender) { RunAction(sender); };
+    // The keys do what a click on Run does.
+    const TNotifyEvent clickRun = [this](TObject* /*sender*/) { Run->Click(); };
+    AddShortcut({.key = toolkit::Key::Enter, .control = true}, clickRun);
+    AddShortcut({.key = toolkit::Key::F5}, clickRun);
+    OnResize = [this](TObject* sender) { FormResize(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 }
 
@@ -103,6 +148,23 @@ void TIDEForm::RunClick(TObject* /*Sender*/) {
     } catch (const Exception& error) {
         Log->Lines->Add(error.ToString());
     }
+}
+
+void TIDEForm::RunAction(TObject* Sender) {
+    {
+        const TBusyCursor busy(*Application);
+        RunClick(Sender);
+    }
+    Text->SetFocus();
+}
+
+void TIDEForm::FormResize(TObject* /*Sender*/) {
+    const TIDELayout at = IDELayout(ClientWidth(), ClientHeight());
+    Text->SetBounds(at.Text);
+    Run->SetBounds(at.Run);
+    Result->SetBounds(at.Result);
+    Log->SetBounds(at.Log);
+    Stacks->SetBounds(at.Stacks);
 }
 
 void TIDEForm::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {

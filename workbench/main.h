@@ -5,6 +5,16 @@
 #include "interpreter/session.h"
 #include "workbench/forms.h"
 
+// Where the main window's controls stand for a client area of the given size
+// (logical pixels). At 868 x 532 or smaller, the window's designed places;
+// larger, the extra width is shared by the left column (Text, Result, Log)
+// and Stacks in proportion to their widths, the extra height by Text and Log
+// in proportion to their heights, Run and Result staying under Text.
+struct TIDELayout {
+    toolkit::Bounds Text, Run, Result, Log, Stacks;
+};
+TIDELayout IDELayout(int clientWidth, int clientHeight);
+
 class TIDEForm : public TForm {
 public:
     // Builds the window and its controls, then binds to the interpreter
@@ -22,6 +32,11 @@ public:
     void RunClick(TObject* Sender);
     // Releases the interface and the library.
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // Places the controls for the new client size.
+    void FormResize(TObject* Sender);
+    // A run asked for by the user, from Run or a key: RunClick under the busy
+    // cursor, then the focus back in Text with its caret and selection.
+    void RunAction(TObject* Sender);
 
 private:
     // The controls, in tab order, where the window's layout puts them.

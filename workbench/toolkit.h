@@ -1,7 +1,9 @@
 // The small window-system layer under the workbench's forms: one
-// implementation per toolkit (Qt Widgets on Linux). It only makes the window
-// and its controls and reports their events; the forms above it decide
-// everything else. Handlers given to it never throw: the forms catch first.
+// implementation per toolkit (Qt Widgets on Linux, the Win32 API on Windows).
+// It only makes the window and its controls, carries out what the forms ask
+// and reports the user's events; the forms above it decide everything else
+// (where controls go when the window is resized, which keys run what, where
+// the focus goes). Handlers given to it never throw: the forms catch first.
 #pragma once
 
 #include <functional>
@@ -13,50 +15,102 @@
 namespace toolkit {
 
 // Logical pixels (96 dots per inch), relative to the window's client area.
+// The toolkit scales them to the screen's dots per inch.
 struct Bounds {
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
+
+    friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
 struct WindowStyle {
     text::WideView caption;
+    // The client area's size when the window opens, in logical pixels.
     int clientWidth = 0;
     int clientHeight = 0;
-    text::WideView fontName;  // a substitute is used where it is not installed
+    // The smallest client area the user can size the window to, in logical
+    // pixels; 0 leaves it to the toolkit. The window is otherwise resizable.
+    int minClientWidth = 0;
+    int minClientHeight = 0;
+    // Where no face of this name is installed, a metric-compatible face is
+    // used when the system has one (for Tahoma, Wine's), else the toolkit's
+    // default sans-serif face.
+    text::WideView fontName;
     int fontPixelHeight = 0;
 };
 
-// A multi-line edit with both scroll bars.
-class Memo {
+// What every control can be asked.
+class Control {
 public:
-    virtual ~Memo() = default;
+    virtual ~Control() = default;
+    // Moves and sizes the control within the client area.
+    virtual void SetBounds(const Bounds& bounds) = 0;
+    // Gives the control the keyboard focus; an edit keeps its caret and
+    // selection where they were.
+    virtual void SetFocus() = 0;
+};
+
+// A multi-line edit with both scroll bars, no line wrapping, no length limit
+// and tab stops four average character widths apart.
+class Memo : public Control {
+public:
     // The whole text, lines joined by CR LF.
     virtual text::WideString Text() const = 0;
     virtual void Clear() = 0;
     // Adds each entry as one line at the end, in a single update. Line breaks
-    // inside an entry do not break the line: "\nB" shows as "B".
+    // inside an entry do not break the line: "\nB" shows as "B". Afterwards
+    // the caret is at the end and the last line in view, as appending the
+    // lines one at a time leaves the control.
     virtual void Append(std::span<const text::WideString> entries) = 0;
 };
 
-// A single-line edit.
-class Edit {
+// A single-line edit without a length limit.
+class Edit : public Control {
 public:
-    virtual ~Edit() = default;
     virtual text::WideString Text() const = 0;
+    // Replaces the whole text, of any length, and shows it from its start
+    // (the caret before the first character).
     virtual void SetText(text::WideView content) = 0;
 };
 
+// A push button. A mouse click, and Enter or Space while it has the focus,
+// click it.
+class Button : public Control {
+public:
+    virtual void OnClick(std::function<void()> onClick) = 0;
+    // The tooltip shown when the mouse rests on the button.
+    virtual void SetHint(text::WideView hint) = 0;
+};
+
+// Keys the forms can bind to the whole window.
+enum class Key {
+    Enter,  // the main Enter key and the keypad's
+    F5,
+};
+
+struct Shortcut {
+    Key key = Key::Enter;
+    bool control = false;  // Ctrl held down (either one)
+};
+
 // A top-level window. Controls take the tab order of their creation; the
-// window owns them.
+// window owns them and they live as long as it does.
 class Window {
 public:
     virtual ~Window() = default;
     virtual Memo& AddMemo(text::WideView name, const Bounds& bounds) = 0;
     virtual Edit& AddEdit(text::WideView name, const Bounds& bounds) = 0;
-    virtual void AddButton(text::WideView name, const Bounds& bounds, text::WideView caption,
-                           std::function<void()> onClick) = 0;
+    virtual Button& AddButton(text::WideView name, const Bounds& bounds,
+                              text::WideView caption) = 0;
+    // The key, pressed while any control of the window (or the window) has
+    // the focus, runs the handler instead of reaching the control. Each press
+    // runs it once.
+    virtual void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) = 0;
+    // Told the client area's new size in logical pixels each time it changes
+    // (a minimised window may report 0 x 0).
+    virtual void OnResize(std::function<void(int clientWidth, int clientHeight)> onResize) = 0;
     // Asked when the user closes the window; false keeps it open.
     virtual void OnCloseQuery(std::function<bool()> onClose) = 0;
     virtual void Show() = 0;
@@ -71,6 +125,9 @@ public:
     virtual void Run() = 0;
     // The application's error display: a modal message box.
     virtual void ShowError(text::WideView title, text::WideView message) = 0;
+    // While busy, the mouse pointer over the application's windows is the
+    // system's busy cursor; false restores the usual one.
+    virtual void SetBusy(bool busy) = 0;
 };
 
 // The toolkit this program is built with.

@@ -1,6 +1,23 @@
 #include "tests/workbench/fake_toolkit.h"
 
+#include <stdexcept>
+
 namespace fake {
+
+namespace {
+
+template <typename Peer>
+Peer& Make(Window& window, std::map<std::string, std::unique_ptr<Peer>>& peers,
+           const std::string& kind, text::WideView name, const toolkit::Bounds& bounds) {
+    const std::string key = text::ToUtf8(name);
+    window.controls.push_back({kind, key, bounds, "", ""});
+    auto peer = std::make_unique<Peer>();
+    peer->record = &window.controls.back();
+    peer->events = window.events;
+    return *(peers[key] = std::move(peer));
+}
+
+}  // namespace
 
 void Memo::Append(std::span<const text::WideString> entries) {
     if (beforeAppend) beforeAppend();
@@ -15,22 +32,42 @@ void Memo::Append(std::span<const text::WideString> entries) {
 }
 
 toolkit::Memo& Window::AddMemo(text::WideView name, const toolkit::Bounds& bounds) {
-    const std::string key = text::ToUtf8(name);
-    controls.push_back({"memo", key, bounds, ""});
-    return *(memos[key] = std::make_unique<Memo>());
+    return Make(*this, memos, "memo", name, bounds);
 }
 
 toolkit::Edit& Window::AddEdit(text::WideView name, const toolkit::Bounds& bounds) {
-    const std::string key = text::ToUtf8(name);
-    controls.push_back({"edit", key, bounds, ""});
-    return *(edits[key] = std::make_unique<Edit>());
+    return Make(*this, edits, "edit", name, bounds);
 }
 
-void Window::AddButton(text::WideView name, const toolkit::Bounds& bounds, text::WideView caption,
-                       std::function<void()> onClick) {
-    const std::string key = text::ToUtf8(name);
-    controls.push_back({"button", key, bounds, text::ToUtf8(caption)});
-    buttons[key] = std::move(onClick);
+toolkit::Button& Window::AddButton(text::WideView name, const toolkit::Bounds& bounds,
+                                   text::WideView caption) {
+    Button& button = Make(*this, buttons, "button", name, bounds);
+    button.record->caption = text::ToUtf8(caption);
+    return button;
+}
+
+bool Window::Press(toolkit::Key key, bool control) {
+    bool bound = false;
+    for (const auto& [shortcut, handler] : shortcuts) {
+        if (shortcut.key == key && shortcut.control == control) {
+            handler();
+            bound = true;
+        }
+    }
+    return bound;
+}
+
+void Window::Resize(int width, int height) {
+    clientWidth = width;
+    clientHeight = height;
+    if (onResize) onResize(width, height);
+}
+
+const Control& Window::ControlNamed(const std::string& name) const {
+    for (const Control& control : controls) {
+        if (control.name == name) return control;
+    }
+    throw std::out_of_range("no control " + name);
 }
 
 std::unique_ptr<toolkit::Window> App::NewWindow(const toolkit::WindowStyle& style) {
@@ -39,7 +76,10 @@ std::unique_ptr<toolkit::Window> App::NewWindow(const toolkit::WindowStyle& styl
     window->fontName = text::ToUtf8(style.fontName);
     window->clientWidth = style.clientWidth;
     window->clientHeight = style.clientHeight;
+    window->minClientWidth = style.minClientWidth;
+    window->minClientHeight = style.minClientHeight;
     window->fontPixelHeight = style.fontPixelHeight;
+    window->events = &events;
     windows.push_back(window.get());
     return window;
 }

@@ -1,58 +1,99 @@
-// A toolkit that makes no windows: it keeps what each control shows, so that
-// the forms can be tested without a window system.
+// A toolkit that makes no windows: it keeps what each control shows and
+// records what the forms asked of it, so that the forms can be tested without
+// a window system.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "workbench/toolkit.h"
 
 namespace fake {
 
+// What the forms asked, in order ("focus Text", "busy", "not busy", "read
+// Text"), shared by the application and its windows.
+using Events = std::vector<std::string>;
+
 struct Control {
     std::string kind;  // "memo", "edit" or "button"
     std::string name;
-    toolkit::Bounds bounds;
-    std::string caption;
+    toolkit::Bounds bounds;  // where the control stands now
+    std::string caption, hint;
 };
 
-struct Memo : toolkit::Memo {
+// The part every fake control shares: its record and the event list.
+template <typename Peer>
+struct Fake : Peer {
+    Control* record = nullptr;
+    Events* events = nullptr;
+
+    void SetBounds(const toolkit::Bounds& bounds) override { record->bounds = bounds; }
+    void SetFocus() override { events->push_back("focus " + record->name); }
+};
+
+struct Memo : Fake<toolkit::Memo> {
     text::WideString typed;               // what Text() answers
     std::vector<text::WideString> shown;  // the lines on screen
     int appends = 0;                      // updates of the control
     std::function<void()> beforeAppend;   // may throw, to fail a control
 
-    text::WideString Text() const override { return typed; }
+    text::WideString Text() const override {
+        events->push_back("read " + record->name);
+        return typed;
+    }
     void Clear() override { shown.clear(); }
     void Append(std::span<const text::WideString> entries) override;
 };
 
-struct Edit : toolkit::Edit {
+struct Edit : Fake<toolkit::Edit> {
     text::WideString content;
     text::WideString Text() const override { return content; }
     void SetText(text::WideView value) override { content = value; }
 };
 
+struct Button : Fake<toolkit::Button> {
+    std::function<void()> onClick;
+    void OnClick(std::function<void()> handler) override { onClick = std::move(handler); }
+    void SetHint(text::WideView hint) override { record->hint = text::ToUtf8(hint); }
+};
+
 struct Window : toolkit::Window {
     std::string caption, fontName;
     int clientWidth = 0, clientHeight = 0, fontPixelHeight = 0;
-    std::vector<Control> controls;  // in the order made: the tab order
+    int minClientWidth = 0, minClientHeight = 0;
+    std::deque<Control> controls;  // in the order made: the tab order
     std::map<std::string, std::unique_ptr<Memo>> memos;
     std::map<std::string, std::unique_ptr<Edit>> edits;
-    std::map<std::string, std::function<void()>> buttons;
+    std::map<std::string, std::unique_ptr<Button>> buttons;
+    std::vector<std::pair<toolkit::Shortcut, std::function<void()>>> shortcuts;
+    std::function<void(int, int)> onResize;
     std::function<bool()> onClose;
+    Events* events = nullptr;
     bool shown = false, closed = false;
 
     toolkit::Memo& AddMemo(text::WideView name, const toolkit::Bounds& bounds) override;
     toolkit::Edit& AddEdit(text::WideView name, const toolkit::Bounds& bounds) override;
-    void AddButton(text::WideView name, const toolkit::Bounds& bounds, text::WideView caption,
-                   std::function<void()> onClick) override;
+    toolkit::Button& AddButton(text::WideView name, const toolkit::Bounds& bounds,
+                               text::WideView caption) override;
+    void AddShortcut(const toolkit::Shortcut& shortcut, std::function<void()> handler) override {
+        shortcuts.emplace_back(shortcut, std::move(handler));
+    }
+    void OnResize(std::function<void(int, int)> handler) override { onResize = std::move(handler); }
     void OnCloseQuery(std::function<bool()> handler) override { onClose = std::move(handler); }
     void Show() override { shown = true; }
     void Close() override { closed = !onClose || onClose(); }
+
+    // What the user does: a click on the button, a key, a new window size.
+    void Click(const std::string& button) { buttons.at(button)->onClick(); }
+    // Runs the shortcuts bound to the key; false when none is.
+    bool Press(toolkit::Key key, bool control);
+    void Resize(int width, int height);
+    const Control& ControlNamed(const std::string& name) const;
 };
 
 struct Error {
@@ -62,11 +103,13 @@ struct Error {
 struct App : toolkit::App {
     std::vector<Window*> windows;  // owned by their forms
     std::vector<Error>* errors;    // what the error display showed
+    Events events;
 
     explicit App(std::vector<Error>* errorsShown) : errors(errorsShown) {}
     std::unique_ptr<toolkit::Window> NewWindow(const toolkit::WindowStyle& style) override;
     void Run() override {}
     void ShowError(text::WideView title, text::WideView message) override;
+    void SetBusy(bool busy) override { events.push_back(busy ? "busy" : "not busy"); }
 };
 
 }  // namespace fake

@@ -74,7 +74,7 @@ public:
     }
 
     void Type(const std::u16string& script) { window->memos.at("Text")->typed = script; }
-    void Click() { window->buttons.at("Run")(); }
+    void Click() { window->Click("Run"); }
 
     Lines Calls() {
         return fs::exists(dir.path() / "calls") ? CallsIn(ReadFile(dir.path() / "calls")) : Lines{};
@@ -236,7 +236,7 @@ void ExpectFailedBinding(Workbench& test, fake::Window* window, const std::strin
     EXPECT_EQ(Utf8(*IDEForm->Log->Lines), Lines{line});
     test.Type(u"script");
     window->memos.at("Log")->beforeAppend = nullptr;
-    window->buttons.at("Run")();
+    window->Click("Run");
     EXPECT_EQ(Utf8(*IDEForm->Log->Lines), (Lines{line, kUnbound}));
     EXPECT_TRUE(IDEForm->Result->GetText().empty());
     EXPECT_EQ(IDEForm->Stacks->Lines->Count(), 0u);
@@ -299,7 +299,7 @@ TEST_F(FreeFailsDouble, AReleaseFailureIsLoggedAsTheWindowCloses) {
 void ExpectEmptyTexts(Workbench& test, fake::Window* window) {
     EXPECT_EQ(Utf8(*IDEForm->Log->Lines), Lines{" DLL version "});
     test.Type(u"x");
-    window->buttons.at("Run")();
+    window->Click("Run");
     EXPECT_TRUE(IDEForm->Result->GetText().empty());
     EXPECT_EQ(IDEForm->Log->Lines->Count(), 0u);
     EXPECT_EQ(Utf8(*IDEForm->Stacks->Lines),
