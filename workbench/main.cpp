@@ -151,11 +151,13 @@ void TIDEForm::RunClick(TObject* /*Sender*/) {
 }
 
 void TIDEForm::RunAction(TObject* Sender) {
-    {
-        const TBusyCursor busy(*Application);
-        RunClick(Sender);
-    }
-    Text->SetFocus();
+    // Also when the run fails: first the usual cursor, then the focus.
+    struct FocusBack {
+        TMemo* memo;
+        ~FocusBack() { memo->SetFocus(); }
+    } focusBack{Text};
+    const TBusyCursor busy(*Application);
+    RunClick(Sender);
 }
 
 void TIDEForm::FormResize(TObject* /*Sender*/) {

@@ -7,11 +7,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "workbench/toolkit.h"
+
+namespace toolkit {
+// For test messages: "{left, top, width, height}".
+inline void PrintTo(const Bounds& b, std::ostream* out) {
+    *out << "{" << b.left << ", " << b.top << ", " << b.width << ", " << b.height << "}";
+}
+}  // namespace toolkit
 
 namespace fake {
 

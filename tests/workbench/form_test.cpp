@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -103,6 +105,8 @@ TEST_F(RecordingDouble, WindowLayoutCaptionsAndTabOrder) {
     EXPECT_EQ(window->clientHeight, 532);
     EXPECT_EQ(window->fontName, "Tahoma");
     EXPECT_EQ(window->fontPixelHeight, 11);
+    EXPECT_EQ(window->minClientWidth, 868);
+    EXPECT_EQ(window->minClientHeight, 532);
     const struct {
         std::string kind, name;
         int left, top, width, height;
@@ -124,6 +128,7 @@ TEST_F(RecordingDouble, WindowLayoutCaptionsAndTabOrder) {
     }
     EXPECT_TRUE(IDEForm->Result->GetText().empty());
     EXPECT_EQ(IDEForm->Stacks->Lines->Count(), 0u);
+    EXPECT_EQ(window->ControlNamed("Run").hint, "Run the script (Ctrl+Enter, F5)");
 }
 
 TEST_F(RecordingDouble, BindingWritesTheVersion) {
@@ -227,6 +232,87 @@ TEST_F(RecordingDouble, CloseReleasesTheInterfaceAndTheLibrary) {
     EXPECT_EQ(Session.instance, nullptr);
     EXPECT_EQ(Session.library, nullptr);
     EXPECT_EQ(IDEForm->Log->Lines->Count(), 1u);
+}
+
+// --- as a user drives it -------------------------------------------------------
+
+TEST_F(RecordingDouble, KeysRunTheScriptAsAClickDoes) {
+    Open();
+    Type(u"k");
+    auto& events = static_cast<fake::App&>(Application->Toolkit()).events;
+    const struct {
+        const char* how;
+        std::function<void()> act;
+    } ways[] = {
+        {"click", [&] { Click(); }},
+        {"Ctrl+Enter", [&] { EXPECT_TRUE(window->Press(toolkit::Key::Enter, true)); }},
+        {"F5", [&] { EXPECT_TRUE(window->Press(toolkit::Key::F5, false)); }},
+    };
+    for (const auto& way : ways) {
+        events.clear();
+        const size_t before = Calls().size();
+        way.act();
+        // Under the busy cursor, then the focus back in Text.
+        EXPECT_EQ(events, (Lines{"busy", "read Text", "not busy", "focus Text"})) << way.how;
+        Lines calls = Calls();
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+        EXPECT_EQ(calls.size(), 1 + kAfterRun.size()) << way.how;
+        EXPECT_EQ(calls.at(0), "RunText(\"k\", \"\", 1)") << way.how;
+    }
+    // Enter alone stays the editor's; Ctrl+F5 is nothing.
+    EXPECT_FALSE(window->Press(toolkit::Key::Enter, false));
+    EXPECT_FALSE(window->Press(toolkit::Key::F5, true));
+}
+
+TEST_F(RecordingDouble, AFailedRunStillEndsBusyAndGivesTheFocusBack) {
+    Open();
+    auto& events = static_cast<fake::App&>(Application->Toolkit()).events;
+    window->memos.at("Log")->beforeAppend = [] { throw std::runtime_error("not ours"); };
+    events.clear();
+    Click();
+    EXPECT_EQ(events, (Lines{"busy", "read Text", "not busy", "focus Text"}));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(RecordingDouble, ControlsFollowTheWindowSize) {
+    Open();
+    using B = toolkit::Bounds;
+    const B designed[] = {{8, 8, 511, 322},
+                          {8, 336, 75, 25},
+                          {89, 338, 430, 21},
+                          {8, 384, 511, 140},
+                          {525, 8, 335, 516}};
+    const struct {
+        int width, height;
+        std::vector<B> bounds;  // Text, Run, Result, Log, Stacks
+    } sizes[] = {
+        // 332 wider: 200 to the left column, 132 to Stacks; 268 taller: 186
+        // to Text, 82 to Log.
+        {1200,
+         800,
+         {{8, 8, 711, 508},
+          {8, 522, 75, 25},
+          {89, 524, 630, 21},
+          {8, 570, 711, 222},
+          {725, 8, 467, 784}}},
+        {868, 532, {std::begin(designed), std::end(designed)}},
+        // Only wider, only taller, by one pixel: to Stacks and to Log.
+        {869, 532, {designed[0], designed[1], designed[2], designed[3], {525, 8, 336, 516}}},
+        {868, 533, {designed[0], designed[1], designed[2], {8, 384, 511, 141}, {525, 8, 335, 517}}},
+        // Minimised, or smaller than the window allows: the designed places.
+        {0, 0, {std::begin(designed), std::end(designed)}},
+        {400, 300, {std::begin(designed), std::end(designed)}},
+    };
+    for (const auto& size : sizes) {
+        window->Resize(size.width, size.height);
+        EXPECT_EQ(IDEForm->ClientWidth(), size.width);
+        EXPECT_EQ(IDEForm->ClientHeight(), size.height);
+        const char* names[] = {"Text", "Run", "Result", "Log", "Stacks"};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            EXPECT_EQ(window->ControlNamed(names[i]).bounds, size.bounds[i])
+                << names[i] << " at " << size.width << " x " << size.height;
+        }
+    }
 }
 
 // --- binding failures ---------------------------------------------------------
