@@ -22,7 +22,7 @@ public:
 
 private:
     char* data_ = nullptr;
-    std::size_t mapped_ = 0;
+    std::size_t mapped_ = 0;  // the size of the region to release; 0 for a view of the file alone
 };
 
 }  // namespace zaldouble
