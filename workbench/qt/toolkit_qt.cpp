@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
@@ -66,13 +67,6 @@ void RegisterCompatibleFaces() {
             if (!path.isEmpty()) QFontDatabase::addApplicationFont(path);
         }
     }
-}
-
-// The family asked for when it is there (installed or registered), else the
-// default sans-serif face.
-QString FamilyFor(const QString& family) {
-    if (Installed(family)) return family;
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
 // What every control does, over its widget.
@@ -142,9 +136,10 @@ public:
         cursor.insertText(block);
         document->setUndoRedoEnabled(undo);
         holdsLines_ = true;
-        // The caret after the last line, in view.
+        // The caret after the last line, and the view at the end.
         widget_->setTextCursor(cursor);
         widget_->ensureCursorVisible();
+        widget_->verticalScrollBar()->setValue(widget_->verticalScrollBar()->maximum());
     }
 
 private:
@@ -217,7 +212,10 @@ public:
         form_->setWindowTitle(ToQt(style.caption));
         form_->resize(style.clientWidth, style.clientHeight);
         form_->setMinimumSize(style.minClientWidth, style.minClientHeight);
-        QFont font(FamilyFor(ToQt(style.fontName)));
+        // A family that is not there (nor registered) falls back to the
+        // default sans-serif face.
+        QFont font(ToQt(style.fontName));
+        font.setStyleHint(QFont::SansSerif);
         font.setPixelSize(style.fontPixelHeight);
         form_->setFont(font);
         QPalette palette = form_->palette();
