@@ -14,3 +14,10 @@ public:
 private:
     text::WideString message_;
 };
+
+// An allocation failed. Raised in place of std::bad_alloc by the framework's
+// own operations (string lists), so that handlers of Exception see it.
+class EOutOfMemory : public Exception {
+public:
+    EOutOfMemory() : Exception(ZAL_WIDE("Out of memory")) {}
+};

@@ -4,18 +4,18 @@
 
 TApplication* Application = nullptr;
 
-void TMemoLines::Clear() {
+void TMemoLines::DoClear() {
     peer_.Clear();
     items_.clear();
 }
 
-void TMemoLines::Add(text::WideView entry) {
+void TMemoLines::DoAdd(text::WideView entry) {
     text::WideString line(entry);
     peer_.Append(std::span<const text::WideString>(&line, 1));
     items_.push_back(std::move(line));
 }
 
-void TMemoLines::AddStrings(const TStrings& source) {
+void TMemoLines::DoAddStrings(const TStrings& source) {
     const std::span<const text::WideString> entries = source.Items();
     peer_.Append(entries);
     items_.insert(items_.end(), entries.begin(), entries.end());

@@ -31,10 +31,12 @@ class TMemoLines : public TStrings {
 public:
     explicit TMemoLines(toolkit::Memo& peer) : peer_(peer) {}
     std::span<const text::WideString> Items() const override { return items_; }
-    void Clear() override;
-    void Add(text::WideView entry) override;
+
+protected:
+    void DoClear() override;
+    void DoAdd(text::WideView entry) override;
     // One update of the control for all the entries.
-    void AddStrings(const TStrings& source) override;
+    void DoAddStrings(const TStrings& source) override;
 
 private:
     toolkit::Memo& peer_;

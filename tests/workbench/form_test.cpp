@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,6 +209,14 @@ TEST_F(RecordingDouble, AFailureInMidClickKeepsWhatWasWritten) {
     EXPECT_EQ(Utf8(*IDEForm->Stacks->Lines), (Lines{"Var stack:", "GetVarStack"}));
     // The remaining getters are not called.
     EXPECT_EQ(ClickCalls().back(), "GetParamStack()");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(RecordingDouble, AControlOutOfMemoryEndsTheClickWithALogLine) {
+    Open();
+    window->memos.at("Stacks")->beforeAppend = [] { throw std::bad_alloc(); };
+    Click();
+    EXPECT_EQ(Utf8(*IDEForm->Log->Lines), (Lines{"GetLog", "Out of memory"}));
     EXPECT_TRUE(errors.empty());
 }
 

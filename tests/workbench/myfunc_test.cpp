@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <regex>
 #include <stdexcept>
@@ -113,46 +114,66 @@ TEST(StrToList, MatchesTheLiteralAlgorithmOnRandomTexts) {
     }
 }
 
-// A list that fails on its n-th Add.
+// A list that fails on its n-th Add, with the framework's exception, as
+// memory running out does, or with a foreign one.
+enum class Failure { Framework, OutOfMemory, Foreign };
+
 class FailingList : public TStringList {
 public:
-    FailingList(int goodAdds, bool frameworkError) : left_(goodAdds), framework_(frameworkError) {}
-    void Add(text::WideView entry) override {
+    FailingList(int goodAdds, Failure failure) : left_(goodAdds), failure_(failure) {}
+
+protected:
+    void DoAdd(text::WideView entry) override {
         if (left_-- == 0) {
-            if (framework_) throw Exception(u"list full \u0417");
-            throw std::runtime_error("not ours");
+            switch (failure_) {
+                case Failure::Framework:
+                    throw Exception(u"list full \u0417");
+                case Failure::OutOfMemory:
+                    throw std::bad_alloc();
+                case Failure::Foreign:
+                    throw std::runtime_error("not ours");
+            }
         }
-        TStringList::Add(entry);
+        TStringList::DoAdd(entry);
     }
 
 private:
     int left_;
-    bool framework_;
+    Failure failure_;
 };
 
 using StrToListErrors = InTempDir;
 
-TEST_F(StrToListErrors, AnExceptionFromTheListIsLoggedAndSwallowed) {
-    WriteFile("exceptions.log", "earlier line\r\n");
-    FailingList list(2, true);
-    StrToList(&list, u"A\r\nB\r\nC\r\nD", u"0");
-    EXPECT_EQ(Entries(list.Items().begin(), list.Items().end()), (Entries{u"A", u"\nB"}));
+TEST_F(StrToListErrors, TheFrameworksExceptionsFromTheListAreLoggedAndSwallowed) {
+    const struct {
+        Failure failure;
+        std::string logged;
+    } cases[] = {
+        {Failure::Framework, "StrToList(): list full \xD0\x97"},
+        {Failure::OutOfMemory, "StrToList(): Out of memory"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("exceptions.log", "earlier line\r\n");
+        FailingList list(2, c.failure);
+        StrToList(&list, u"A\r\nB\r\nC\r\nD", u"0");
+        EXPECT_EQ(Entries(list.Items().begin(), list.Items().end()), (Entries{u"A", u"\nB"}));
 
-    const std::string log = ReadFile("exceptions.log");
-    ASSERT_EQ(log.rfind("earlier line\r\n[", 0), 0u) << log;
-    EXPECT_TRUE(log.ends_with("] : StrToList(): list full \xD0\x97\r\n")) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+        const std::string log = ReadFile("exceptions.log");
+        ASSERT_EQ(log.rfind("earlier line\r\n[", 0), 0u) << log;
+        EXPECT_TRUE(log.ends_with("] : " + c.logged + "\r\n")) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+    }
 }
 
 TEST_F(StrToListErrors, OtherExceptionsReachTheCaller) {
-    FailingList list(0, false);
+    FailingList list(0, Failure::Foreign);
     EXPECT_THROW(StrToList(&list, u"A", u"0"), std::runtime_error);
     EXPECT_FALSE(fs::exists("exceptions.log"));
 }
 
 TEST_F(StrToListErrors, ALogThatCannotBeWrittenRaisesToTheCaller) {
     fs::create_directory("exceptions.log");
-    FailingList list(0, true);
+    FailingList list(0, Failure::Framework);
     EXPECT_THROW(StrToList(&list, u"A", u"0"), Exception);
 }
 
