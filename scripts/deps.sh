@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libmujs-dev mujs
     qt6-base-dev fonts-dejavu-core
+    fonts-wine
     hyperfine
 )
 
