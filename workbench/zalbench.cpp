@@ -1,10 +1,12 @@
 // The workbench program: one window in which a script is typed, run by the
 // interpreter library and its results read.
+#include "workbench/zalbench.h"
+
 #include "workbench/forms.h"
 #include "workbench/main.h"
 #include "workbench/toolkit.h"
 
-int main() {
+int Zalbench() {
     TApplication application(toolkit::NewApp());
     try {
         Application->Initialize();

@@ -1,0 +1,617 @@
+// The toolkit layer on the plain Win32 API: one window class for the forms,
+// EDIT controls for memos and edits, a BUTTON for buttons, a tooltip for
+// hints, a message box for the error display. The message loop runs the
+// window's shortcuts (an accelerator table) and the dialog manager, so that
+// Tab, Shift+Tab, Space and Enter behave as in any dialog.
+//
+// The program is per-monitor DPI aware: logical pixels are scaled by the
+// window's DPI, and a move to a monitor of another DPI rescales the font and
+// every control.
+//
+// Controls carry the IDs kFirstControlId, kFirstControlId + 1, ... in the
+// order of their creation, which is the tab order.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "workbench/toolkit.h"
+
+namespace toolkit {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"ZalbenchForm";
+constexpr int kFirstControlId = 100;
+constexpr int kFirstShortcutId = 900;
+constexpr int kLogicalDpi = 96;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kWindowExStyle = 0;
+
+// The DPI functions of Windows 10, looked up at run time so that the program
+// still starts on older systems, which then scale by the system DPI.
+class DpiApi {
+public:
+    DpiApi() {
+        if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+            Resolve(user32, "GetDpiForWindow", getDpiForWindow_);
+            Resolve(user32, "AdjustWindowRectExForDpi", adjustWindowRectExForDpi_);
+        }
+    }
+
+    UINT WindowDpi(HWND window) const {
+        if (getDpiForWindow_) {
+            if (const UINT dpi = getDpiForWindow_(window)) return dpi;
+        }
+        HDC screen = GetDC(nullptr);
+        const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return dpi > 0 ? static_cast<UINT>(dpi) : kLogicalDpi;
+    }
+
+    // The outer size of a form whose client area is width x height.
+    SIZE WindowSize(int width, int height, UINT dpi) const {
+        RECT rect = {0, 0, width, height};
+        if (adjustWindowRectExForDpi_) {
+            adjustWindowRectExForDpi_(&rect, kWindowStyle, FALSE, kWindowExStyle, dpi);
+        } else {
+            AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);
+        }
+        return {rect.right - rect.left, rect.bottom - rect.top};
+    }
+
+private:
+    template <typename Function>
+    static void Resolve(HMODULE module, const char* name, Function& function) {
+        function =
+            reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    }
+
+    UINT(WINAPI* getDpiForWindow_)(HWND) = nullptr;
+    BOOL(WINAPI* adjustWindowRectExForDpi_)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+};
+
+const DpiApi& Dpi() {
+    static const DpiApi api;
+    return api;
+}
+
+text::WideString Terminated(text::WideView content) { return text::WideString(content); }
+
+text::WideString WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    text::WideString content(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, content.data(), length + 1);
+    content.resize(static_cast<size_t>(std::max(copied, 0)));
+    return content;
+}
+
+bool IsMultiLine(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_STYLE) & ES_MULTILINE) != 0;
+}
+
+// What the controls need of the window they stand in.
+class Host {
+public:
+    virtual HWND Handle() const = 0;
+    // Logical pixels to the window's device pixels.
+    virtual int Scale(int logical) const = 0;
+
+protected:
+    ~Host() = default;
+};
+
+// The common part of every control: its window and its logical bounds,
+// kept so that a DPI change can place it again.
+template <typename Interface>
+class Win32Control : public Interface {
+public:
+    Win32Control(Host& host, HWND hwnd, const Bounds& bounds)
+        : host_(host), hwnd_(hwnd), bounds_(bounds) {
+        Place();
+    }
+
+    HWND Handle() const { return hwnd_; }
+
+    void SetBounds(const Bounds& bounds) override {
+        bounds_ = bounds;
+        Place();
+    }
+
+    void SetFocus() override { ::SetFocus(hwnd_); }
+
+    void Place() {
+        const int left = host_.Scale(bounds_.left);
+        const int top = host_.Scale(bounds_.top);
+        SetWindowPos(hwnd_, nullptr, left, top, host_.Scale(bounds_.left + bounds_.width) - left,
+                     host_.Scale(bounds_.top + bounds_.height) - top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+protected:
+    Host& host_;
+    HWND hwnd_;
+    Bounds bounds_;
+};
+
+// Lifts the EDIT control's default cap of 32,767 characters, for typed and
+// pasted text alike.
+void Uncap(HWND edit) { SendMessageW(edit, EM_SETLIMITTEXT, 0, 0); }
+
+class Win32Memo : public Win32Control<Memo> {
+public:
+    Win32Memo(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {
+        Uncap(hwnd_);
+        // Tab stops every four characters: a character is four dialog units.
+        int tabStop = 16;
+        SendMessageW(hwnd_, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
+    }
+
+    text::WideString Text() const override { return WindowText(hwnd_); }
+
+    void Clear() override {
+        SetWindowTextW(hwnd_, L"");
+        holdsLines_ = false;
+    }
+
+    void Append(std::span<const text::WideString> entries) override {
+        if (entries.empty()) return;
+        const int length = GetWindowTextLengthW(hwnd_);
+        size_t size = 0;
+        for (const text::WideString& entry : entries) size += entry.size() + 2;
+        text::WideString block;
+        block.reserve(size);
+        bool breakFirst = holdsLines_ || length > 0;
+        for (const text::WideString& entry : entries) {
+            if (breakFirst) block += L"\r\n";
+            breakFirst = true;
+            for (const WideChar c : entry) {
+                if (c != L'\n' && c != L'\r') block += c;
+            }
+        }
+        // One replacement at the end for all the lines, kept out of the undo
+        // buffer; the caret ends after the last line, which scrolls it into
+        // view as appending line by line would.
+        SendMessageW(hwnd_, EM_SETSEL, length, length);
+        SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
+        const int end = GetWindowTextLengthW(hwnd_);
+        SendMessageW(hwnd_, EM_SETSEL, end, end);
+        SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+        holdsLines_ = true;
+    }
+
+private:
+    bool holdsLines_ = false;  // an empty control may still hold one empty line
+};
+
+class Win32Edit : public Win32Control<Edit> {
+public:
+    Win32Edit(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {
+        Uncap(hwnd_);
+    }
+
+    text::WideString Text() const override { return WindowText(hwnd_); }
+
+    void SetText(text::WideView content) override {
+        SetWindowTextW(hwnd_, Terminated(content).c_str());
+        SendMessageW(hwnd_, EM_SETSEL, 0, 0);
+        SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+    }
+};
+
+class Win32Button : public Win32Control<Button> {
+public:
+    Win32Button(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {}
+
+    ~Win32Button() override {
+        if (tooltip_) DestroyWindow(tooltip_);
+    }
+    Win32Button(const Win32Button&) = delete;
+    Win32Button& operator=(const Win32Button&) = delete;
+
+    void OnClick(std::function<void()> onClick) override { onClick_ = std::move(onClick); }
+
+    void SetHint(text::WideView hint) override {
+        hint_ = Terminated(hint);
+        if (!tooltip_) {
+            tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                       WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, host_.Handle(),
+                                       nullptr, GetModuleHandleW(nullptr), nullptr);
+            if (!tooltip_) return;
+            TOOLINFOW tool = Tool();
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        } else {
+            TOOLINFOW tool = Tool();
+            SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+
+    void Click() const {
+        if (onClick_) onClick_();
+    }
+
+private:
+    TOOLINFOW Tool() {
+        TOOLINFOW tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = host_.Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+        tool.lpszText = hint_.data();
+        return tool;
+    }
+
+    std::function<void()> onClick_;
+    text::WideString hint_;
+    HWND tooltip_ = nullptr;
+};
+
+struct ShortcutBinding {
+    Shortcut shortcut;
+    std::function<void()> handler;
+};
+
+class Win32Window final : public Window, private Host {
+public:
+    explicit Win32Window(const WindowStyle& style)
+        : clientWidth_(style.clientWidth),
+          clientHeight_(style.clientHeight),
+          minClientWidth_(style.minClientWidth),
+          minClientHeight_(style.minClientHeight),
+          fontName_(style.fontName),
+          fontPoints_(MulDiv(style.fontPixelHeight, 72, kLogicalDpi)) {
+        hwnd_ = CreateWindowExW(kWindowExStyle, kWindowClass, Terminated(style.caption).c_str(),
+                                kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        if (!hwnd_) return;
+        dpi_ = Dpi().WindowDpi(hwnd_);
+        font_ = MakeFont();
+        const SIZE size = Dpi().WindowSize(Scale(clientWidth_), Scale(clientHeight_), dpi_);
+        SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    ~Win32Window() override {
+        buttons_.clear();
+        if (hwnd_) DestroyWindow(hwnd_);
+        if (accelerators_) DestroyAcceleratorTable(accelerators_);
+        if (font_) DeleteObject(font_);
+    }
+
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    Memo& AddMemo(text::WideView /*name*/, const Bounds& bounds) override {
+        const HWND hwnd = AddControl(L"EDIT",
+                                     WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                                         ES_AUTOHSCROLL | ES_WANTRETURN,
+                                     WS_EX_CLIENTEDGE, L"");
+        memos_.push_back(std::make_unique<Win32Memo>(AsHost(), hwnd, bounds));
+        return *memos_.back();
+    }
+
+    Edit& AddEdit(text::WideView /*name*/, const Bounds& bounds) override {
+        const HWND hwnd = AddControl(L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, L"");
+        edits_.push_back(std::make_unique<Win32Edit>(AsHost(), hwnd, bounds));
+        return *edits_.back();
+    }
+
+    Button& AddButton(text::WideView /*name*/, const Bounds& bounds,
+                      text::WideView caption) override {
+        const HWND hwnd = AddControl(L"BUTTON", BS_PUSHBUTTON, 0, Terminated(caption));
+        buttons_.push_back(std::make_unique<Win32Button>(AsHost(), hwnd, bounds));
+        return *buttons_.back();
+    }
+
+    void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) override {
+        shortcuts_.push_back({shortcut, std::move(handler)});
+        std::vector<ACCEL> keys;
+        for (size_t i = 0; i < shortcuts_.size(); ++i) {
+            const Shortcut& key = shortcuts_[i].shortcut;
+            BYTE flags = FVIRTKEY;
+            if (key.control) flags |= FCONTROL;
+            keys.push_back({flags, static_cast<WORD>(VirtualKey(key.key)),
+                            static_cast<WORD>(kFirstShortcutId + i)});
+        }
+        if (accelerators_) DestroyAcceleratorTable(accelerators_);
+        accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+    }
+
+    void OnResize(std::function<void(int, int)> onResize) override {
+        onResize_ = std::move(onResize);
+    }
+
+    void OnCloseQuery(std::function<bool()> onClose) override { onClose_ = std::move(onClose); }
+
+    void Show() override {
+        if (!hwnd_) return;
+        ShowWindow(hwnd_, SW_SHOWDEFAULT);
+        UpdateWindow(hwnd_);
+    }
+
+    void Close() override {
+        if (hwnd_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    }
+
+    // The window's part of the message loop for a message to it or one of
+    // its controls: shortcuts first, then the dialog manager. True when the
+    // message was consumed.
+    bool PreTranslate(MSG& message) {
+        if (!hwnd_) return false;
+        if (message.message == WM_KEYDOWN && (message.lParam & (1 << 30)) &&
+            IsShortcut(message.wParam)) {
+            return true;  // a held key runs its shortcut once
+        }
+        if (accelerators_ && TranslateAcceleratorW(hwnd_, accelerators_, &message)) return true;
+        return IsDialogMessageW(hwnd_, &message) != FALSE;
+    }
+
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (window) return window->Handle(hwnd, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    static void SetBusy(bool busy) {
+        busy_ = busy;
+        if (busy) {
+            previousCursor_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        } else {
+            SetCursor(previousCursor_ ? previousCursor_ : LoadCursorW(nullptr, IDC_ARROW));
+            previousCursor_ = nullptr;
+        }
+    }
+
+private:
+    Host& AsHost() { return *this; }
+    HWND Handle() const override { return hwnd_; }
+
+    int Scale(int logical) const override {
+        return MulDiv(logical, static_cast<int>(dpi_), kLogicalDpi);
+    }
+    int Unscale(int device) const { return MulDiv(device, kLogicalDpi, static_cast<int>(dpi_)); }
+
+    static UINT VirtualKey(Key key) {
+        switch (key) {
+            case Key::Enter:
+                return VK_RETURN;
+            case Key::F5:
+                return VK_F5;
+        }
+        return 0;
+    }
+
+    bool IsShortcut(WPARAM virtualKey) const {
+        const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        return std::any_of(shortcuts_.begin(), shortcuts_.end(), [&](const ShortcutBinding& s) {
+            return VirtualKey(s.shortcut.key) == virtualKey && s.shortcut.control == control;
+        });
+    }
+
+    // The font at the window's DPI: the style's points, -MulDiv(points, dpi, 72).
+    HFONT MakeFont() const {
+        return CreateFontW(-MulDiv(fontPoints_, static_cast<int>(dpi_), 72), 0, 0, 0, FW_NORMAL,
+                           FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           fontName_.c_str());
+    }
+
+    HWND AddControl(const wchar_t* windowClass, DWORD style, DWORD exStyle,
+                    const text::WideString& caption) {
+        const int id = kFirstControlId + static_cast<int>(children_.size());
+        const HWND hwnd = CreateWindowExW(exStyle, windowClass, caption.c_str(),
+                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 0, 0,
+                                          hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                          GetModuleHandleW(nullptr), nullptr);
+        if (font_) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        children_.push_back(hwnd);
+        return hwnd;
+    }
+
+    Win32Button* FindButton(HWND hwnd) const {
+        for (const auto& button : buttons_) {
+            if (button->Handle() == hwnd) return button.get();
+        }
+        return nullptr;
+    }
+
+    // A new DPI: a new font for every control, every control at its bounds
+    // scaled anew.
+    void Rescale(UINT dpi) {
+        dpi_ = dpi;
+        const HFONT font = MakeFont();
+        if (!font) return;
+        for (const HWND child : children_) {
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        }
+        if (font_) DeleteObject(font_);
+        font_ = font;
+        for (const auto& memo : memos_) memo->Place();
+        for (const auto& edit : edits_) edit->Place();
+        for (const auto& button : buttons_) button->Place();
+    }
+
+    // Tab and Shift+Tab, as the dialog manager asks for them: the next or
+    // previous control in tab order; a single-line edit reached this way has
+    // its text selected.
+    void MoveFocus(WPARAM wParam, LPARAM lParam) {
+        const HWND next =
+            lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hwnd_, GetFocus(), wParam);
+        if (!next) return;
+        ::SetFocus(next);
+        if (!lParam && (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) &&
+            !IsMultiLine(next)) {
+            SendMessageW(next, EM_SETSEL, 0, -1);
+        }
+    }
+
+    LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_COMMAND: {
+                const int id = LOWORD(wParam);
+                if (Win32Button* button = FindButton(reinterpret_cast<HWND>(lParam));
+                    button && HIWORD(wParam) == BN_CLICKED) {
+                    button->Click();
+                    return 0;
+                }
+                if (id == IDOK) {
+                    // Enter outside a multi-line edit: on a focused button it
+                    // clicks that button, as in a dialog without a default one.
+                    if (Win32Button* button = FindButton(GetFocus())) button->Click();
+                    return 0;
+                }
+                const int shortcut = id - kFirstShortcutId;
+                if (HIWORD(wParam) == 1 && shortcut >= 0 &&
+                    shortcut < static_cast<int>(shortcuts_.size())) {
+                    if (shortcuts_[shortcut].handler) shortcuts_[shortcut].handler();
+                    return 0;
+                }
+                break;
+            }
+            case WM_NEXTDLGCTL:
+                MoveFocus(wParam, lParam);
+                return 0;
+            case WM_ACTIVATE:
+                // The focus leaves with the window and comes back where it was.
+                if (LOWORD(wParam) == WA_INACTIVE) {
+                    const HWND focus = GetFocus();
+                    if (focus && IsChild(hwnd, focus)) lastFocus_ = focus;
+                } else if (!HIWORD(wParam)) {
+                    const HWND focus = lastFocus_ && IsWindow(lastFocus_)
+                                           ? lastFocus_
+                                           : GetNextDlgTabItem(hwnd, nullptr, FALSE);
+                    if (focus) ::SetFocus(focus);
+                    return 0;
+                }
+                break;
+            case WM_SETCURSOR:
+                if (busy_ && LOWORD(lParam) == HTCLIENT) {
+                    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                    return TRUE;
+                }
+                break;
+            case WM_SIZE:
+                if (wParam != SIZE_MINIMIZED && onResize_) {
+                    onResize_(Unscale(LOWORD(lParam)), Unscale(HIWORD(lParam)));
+                }
+                return 0;
+            case WM_GETMINMAXINFO:
+                if (minClientWidth_ > 0 || minClientHeight_ > 0) {
+                    auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+                    const SIZE least =
+                        Dpi().WindowSize(Scale(minClientWidth_), Scale(minClientHeight_), dpi_);
+                    if (minClientWidth_ > 0) limits->ptMinTrackSize.x = least.cx;
+                    if (minClientHeight_ > 0) limits->ptMinTrackSize.y = least.cy;
+                    return 0;
+                }
+                break;
+            case WM_DPICHANGED: {
+                Rescale(HIWORD(wParam));
+                const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+                SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                             suggested->right - suggested->left, suggested->bottom - suggested->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+                return 0;
+            }
+            case WM_CLOSE:
+                if (!onClose_ || onClose_()) DestroyWindow(hwnd);
+                return 0;
+            case WM_DESTROY:
+                PostQuitMessage(0);
+                return 0;
+            case WM_NCDESTROY:
+                SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+                hwnd_ = nullptr;
+                break;
+            default:
+                break;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    static inline bool busy_ = false;
+    static inline HCURSOR previousCursor_ = nullptr;
+
+    HWND hwnd_ = nullptr;
+    UINT dpi_ = kLogicalDpi;
+    int clientWidth_;
+    int clientHeight_;
+    int minClientWidth_;
+    int minClientHeight_;
+    text::WideString fontName_;
+    int fontPoints_;
+    HFONT font_ = nullptr;
+    HACCEL accelerators_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    std::vector<HWND> children_;
+    std::vector<std::unique_ptr<Win32Memo>> memos_;
+    std::vector<std::unique_ptr<Win32Edit>> edits_;
+    std::vector<std::unique_ptr<Win32Button>> buttons_;
+    std::vector<ShortcutBinding> shortcuts_;
+    std::function<void(int, int)> onResize_;
+    std::function<bool()> onClose_;
+};
+
+class Win32App : public App {
+public:
+    Win32App() {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = Win32Window::Procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(1));
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = kWindowClass;
+        atom_ = RegisterClassExW(&windowClass);
+    }
+
+    std::unique_ptr<Window> NewWindow(const WindowStyle& style) override {
+        return std::make_unique<Win32Window>(style);
+    }
+
+    void Run() override {
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (PreTranslate(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    void ShowError(text::WideView title, text::WideView message) override {
+        MessageBoxW(GetActiveWindow(), Terminated(message).c_str(), Terminated(title).c_str(),
+                    MB_OK | MB_ICONERROR);
+    }
+
+    void SetBusy(bool busy) override { Win32Window::SetBusy(busy); }
+
+private:
+    // Hands the message to the form it is meant for, if any.
+    bool PreTranslate(MSG& message) const {
+        const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        if (!root || GetClassWord(root, GCW_ATOM) != atom_) return false;
+        auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+        return window && window->PreTranslate(message);
+    }
+
+    ATOM atom_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<App> NewApp() { return std::make_unique<Win32App>(); }
+
+}  // namespace toolkit
