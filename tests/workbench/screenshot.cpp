@@ -1,25 +1,45 @@
-// Makes the picture of the workbench for the documentation: the real window
-// on the offscreen platform, after running the script file given as the first
-// argument with the ZAL.dll beside this program; saved as the PNG file given
-// as the second argument. Not a test.
+// Makes the picture of the workbench for the documentation: the real window,
+// after the script file given as the first argument was typed into Text (the
+// caret left at its end) and run with Run, with the ZAL.dll beside this
+// program; saved as the PNG file given as the second argument. Under a
+// window manager (see screenshot.sh) the picture is the window with its
+// frame and title bar, taken from the screen; on the offscreen platform it is
+// the client area alone. Not a test.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <QThread>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "tests/support/process.h"
 #include "workbench/main.h"
+
+namespace {
+
+// Lets the window system and the window manager catch up for a while.
+void Settle(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: workbench_screenshot SCRIPT PICTURE.png\n");
         return 2;
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qt(argc, argv);
+    const bool offscreen = QApplication::platformName() == "offscreen";
     TApplication application(toolkit::NewApp());
     application.CreateForm(IDEForm);
     IDEForm->Show();
@@ -27,11 +47,30 @@ int main(int argc, char** argv) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->findChild<QPushButton*>("Run")) window = top;
     }
-    const std::string script = testing_support::ReadFile(argv[1]);
-    window->findChild<QPlainTextEdit*>("Text")->setPlainText(QString::fromUtf8(script));
+    if (!window) return 1;
+    if (!offscreen) {
+        // The window manager frames the window: wait until it has.
+        QElapsedTimer timer;
+        timer.start();
+        while (window->frameGeometry() == window->geometry() && timer.elapsed() < 5000) Settle(50);
+        window->activateWindow();
+    }
+    auto* text = window->findChild<QPlainTextEdit*>("Text");
+    text->setPlainText(QString::fromUtf8(testing_support::ReadFile(argv[1])));
+    text->moveCursor(QTextCursor::End);
+    text->setFocus();
     window->findChild<QPushButton*>("Run")->click();
-    QApplication::processEvents();
-    const bool saved = window->grab().save(QString::fromLocal8Bit(argv[2]), "PNG");
+    Settle(offscreen ? 0 : 500);
+
+    QPixmap picture;
+    if (offscreen) {
+        picture = window->grab();
+    } else {
+        const QRect frame = window->frameGeometry();
+        picture =
+            window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    }
+    const bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
     IDEForm->Close();
     return saved ? 0 : 1;
 }
