@@ -107,6 +107,18 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
     return result;
 }
 
+ProcessResult RunUnderWine(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                           const ProcessOptions& options) {
+    const std::string loader = ZAL_WINE_LOADER;
+    if (loader.empty()) throw std::runtime_error("the build found no Wine to run " + exe.string());
+    ProcessOptions wine = options;
+    wine.env.emplace("WINEPREFIX", ZAL_WINE_PREFIX);
+    wine.env.emplace("WINEDEBUG", "-all");
+    std::vector<std::string> wineArgs{exe.string()};
+    wineArgs.insert(wineArgs.end(), args.begin(), args.end());
+    return RunProcess(loader, wineArgs, wine);
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zal-test-XXXXXX").string();
     Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");

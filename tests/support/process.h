@@ -25,6 +25,16 @@ struct ProcessOptions {
 ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
+// Runs a Windows program (a Unix path to the .exe) under Wine's 64-bit
+// loader, in the Wine prefix that the test build makes fresh for the run (the
+// ctest fixture wine_prefix), with Wine's own diagnostics off (WINEDEBUG=-all).
+// Arguments, options and result as for RunProcess; the exit status is the
+// program's low eight bits (-1 gives 255). The program runs in the Wine
+// locale's ANSI code page, which Wine takes from the Unix locale: tests pin
+// LC_ALL (C.UTF-8 gives code page 1252). Throws if the build found no Wine.
+ProcessResult RunUnderWine(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                           const ProcessOptions& options = {});
+
 // A fresh empty folder under the system's temporary folder, removed when the
 // object goes.
 class TempDir {

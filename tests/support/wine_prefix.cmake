@@ -1,0 +1,27 @@
+# Makes a fresh Wine prefix at PREFIX with Wine's loader LOADER: the old one's
+# server is stopped and the folder removed first. No display is used, and
+# Wine's offers to install Mono and Gecko are turned off, so nothing waits for
+# a person. Ends once Wine's server has written the new prefix's registry.
+get_filename_component(wine_dir ${LOADER} DIRECTORY)
+find_program(wineserver NAMES wineserver64 wineserver HINTS ${wine_dir} NO_CACHE REQUIRED)
+set(wine_env WINEPREFIX=${PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+if(EXISTS ${PREFIX})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${wineserver} -k
+                    OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
+endif()
+file(REMOVE_RECURSE ${PREFIX})
+# Output goes to a file: Wine's server, started here and staying on, would
+# hold a pipe open.
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${wine_env}
+            ${LOADER} wineboot --init
+    INPUT_FILE /dev/null OUTPUT_FILE ${PREFIX}.log ERROR_FILE ${PREFIX}.log
+    RESULT_VARIABLE result TIMEOUT 300)
+if(result EQUAL 0)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${wineserver} -w
+                    INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET TIMEOUT 120)
+endif()
+if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/system.reg)
+    file(READ ${PREFIX}.log output)
+    message(FATAL_ERROR "wineboot failed (${result}):\n${output}")
+endif()
