@@ -1,0 +1,116 @@
+// What the Windows builds produce, read from the files: 32-bit x86 images,
+// ZAL.dll exporting its two entry points by their bare names, zalrun.exe a
+// console program with its version block, and nothing imported but Windows'
+// own DLLs (the compiler's runtime is linked in).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/windows/pe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kI686 = WINDOWS_I686_DIR;
+const fs::path kX86_64 = WINDOWS_X86_64_DIR;  // empty when that build is not there
+
+pe::Image ReadImage(const fs::path& file) {
+    std::string error;
+    const auto image = pe::Read(file, &error);
+    if (!image) ADD_FAILURE() << error;
+    return image.value_or(pe::Image{});
+}
+
+void ExpectSystemImportsOnly(const pe::Image& image, const fs::path& file) {
+    // A reader that found no imports would pass the check below for nothing.
+    EXPECT_NE(std::find_if(image.imports.begin(), image.imports.end(),
+                           [](const std::string& name) {
+                               return name == "KERNEL32.dll" || name == "kernel32.dll";
+                           }),
+              image.imports.end())
+        << file;
+    for (const std::string& name : image.imports)
+        EXPECT_TRUE(pe::IsSystemDll(name)) << file << " imports " << name;
+}
+
+struct Library {
+    const char* file;  // under the build folder
+    std::vector<std::string> exports;
+};
+
+void PrintTo(const Library& library, std::ostream* out) { *out << library.file; }
+
+const std::vector<std::string> kBoth = {"FreeZALInterface", "GetZALInterface"};
+
+class I686Library : public ::testing::TestWithParam<Library> {};
+
+TEST_P(I686Library, IsA32BitDllExportingBareNamesAndImportingSystemDllsOnly) {
+    const fs::path file = kI686 / GetParam().file;
+    const pe::Image image = ReadImage(file);
+    EXPECT_EQ(image.machine, pe::kMachineI386);
+    EXPECT_FALSE(image.pe32plus);
+    EXPECT_TRUE(image.IsDll());
+    std::vector<std::string> exports = image.exports;
+    std::sort(exports.begin(), exports.end());
+    // A stdcall export left decorated reads GetZALInterface@4.
+    EXPECT_EQ(exports, GetParam().exports);
+    ExpectSystemImportsOnly(image, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, I686Library,
+                         ::testing::Values(Library{"bin/ZAL.dll", kBoth},
+                                           Library{"doubles/recording/ZAL.dll", kBoth},
+                                           Library{"doubles/no_get/ZAL.dll", {"FreeZALInterface"}},
+                                           Library{"doubles/no_free/ZAL.dll", {"GetZALInterface"}},
+                                           Library{"doubles/get_fails/ZAL.dll", kBoth},
+                                           Library{"doubles/free_fails/ZAL.dll", kBoth},
+                                           Library{"doubles/null_texts/ZAL.dll", kBoth},
+                                           Library{"doubles/empty_texts/ZAL.dll", kBoth},
+                                           Library{"doubles/foreign_texts/ZAL.dll", kBoth},
+                                           Library{"doubles/huge_texts/ZAL.dll", kBoth}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.rfind('/'));
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name;
+                         });
+
+TEST(WindowsZalrunI686, IsA32BitConsoleProgramImportingSystemDllsOnly) {
+    const fs::path file = kI686 / "bin" / "zalrun.exe";
+    const pe::Image image = ReadImage(file);
+    EXPECT_EQ(image.machine, pe::kMachineI386);
+    EXPECT_FALSE(image.pe32plus);
+    EXPECT_FALSE(image.IsDll());
+    EXPECT_EQ(image.subsystem, pe::kSubsystemConsole);
+    ExpectSystemImportsOnly(image, file);
+}
+
+TEST(WindowsZalrunI686, CarriesItsVersionBlock) {
+    const pe::Image image = ReadImage(kI686 / "bin" / "zalrun.exe");
+    const pe::Resource* resource = image.Find(pe::kResourceVersion);
+    ASSERT_NE(resource, nullptr);
+    auto version = pe::ReadVersion(resource->data);
+    ASSERT_TRUE(version);
+    const std::array<std::uint16_t, 4> kOne = {1, 0, 0, 0};
+    EXPECT_EQ(version->fileVersion, kOne);
+    EXPECT_EQ(version->productVersion, kOne);
+    EXPECT_EQ(version->strings["ProductName"], "zalrun");
+    EXPECT_EQ(version->strings["FileVersion"], "1.0.0.0");
+    EXPECT_EQ(version->strings["ProductVersion"], "1.0.0.0");
+}
+
+TEST(WindowsX86_64, ProgramAndLibrariesAre64BitAndImportSystemDllsOnly) {
+    if (kX86_64.empty()) GTEST_SKIP() << "no x86_64 Windows build";
+    for (const char* name : {"bin/zalrun.exe", "bin/ZAL.dll", "doubles/recording/ZAL.dll"}) {
+        const pe::Image image = ReadImage(kX86_64 / name);
+        EXPECT_EQ(image.machine, pe::kMachineAmd64) << name;
+        EXPECT_TRUE(image.pe32plus) << name;
+        ExpectSystemImportsOnly(image, kX86_64 / name);
+    }
+}
+
+}  // namespace
