@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev fonts-dejavu-core
     fonts-wine
     hyperfine
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+    wine64 dpkg-dev
 )
 
 missing=()
