@@ -146,8 +146,8 @@ protected:
                         : testing_support::RunUnderWine(programDir / Program(), args, options);
     }
 
-    // Runs zalrun with its standard output redirected by the shell (e.g.
-    // ">/dev/full"); standard error is captured.
+    // Runs zalrun with a redirection by the shell (e.g. ">/dev/full"); what
+    // is not redirected is captured.
     ProcessResult RunRedirected(const std::string& redirection) {
         ProcessOptions options = Options({});
         const std::string program = (programDir / Program()).string();
@@ -347,6 +347,14 @@ TEST_P(Runner, OutputThatCannotBeWrittenIsReportedAndFailsTheRun) {
             EXPECT_NE(Calls().find("FreeZALInterface"), std::string::npos);
         }
     }
+}
+
+// The pause does not wait for input that cannot come.
+TEST_P(Runner, PauseReturnsAtOnceWhenInputIsClosed) {
+    Install("recording");
+    const ProcessResult r = RunRedirected("<&-");
+    ExpectOutput(r.out, Expected(kDefaults));
+    EXPECT_EQ(r.status, 0);
 }
 
 // ---------------------------------------------------------------------------
