@@ -38,6 +38,11 @@ for sources in /etc/apt/sources.list.d/*.sources; do
          }' "$sources" >"$apt_dir/sources.list.d/$(basename "$sources")"
 done
 
+if ! grep -qs . "$apt_dir/sources.list" "$apt_dir/sources.list.d/"*; then
+    echo "mujs_source.sh: no Debian sources are configured in /etc/apt to derive deb-src lines from" >&2
+    exit 1
+fi
+
 apt_options=(
     -o "Dir::Etc::SourceList=$apt_dir/sources.list"
     -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
