@@ -120,6 +120,63 @@ text::WideString FromEngine(std::string_view text) {
     return out;
 }
 
+void AppendEscaped(std::string& out, std::string_view text, Escape how, std::size_t room) {
+    const bool quoted = how == Escape::Quoted;
+    const bool plain = how == Escape::LineBreaksOnly;
+    const std::size_t start = out.size();
+    const auto escape = [&out](char32_t unit) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+    };
+    if (quoted) out += '"';
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (out.size() - start > room) return;
+        const Decoded one = DecodeOne(text, at);
+        if (one.length == 0) {  // malformed: passed on, read as U+FFFD later
+            out += text[at++];
+            continue;
+        }
+        const char32_t code = one.code;
+        if (IsHighSurrogate(code)) {
+            const Decoded next =
+                at + one.length < text.size() ? DecodeOne(text, at + one.length) : Decoded{0, 0};
+            if (next.length == 3 && IsLowSurrogate(next.code)) {
+                out.append(text.substr(at, one.length + next.length));
+                at += one.length + next.length;
+                continue;
+            }
+        }
+        switch (plain ? 0 : code) {
+            case '"':
+                out += quoted ? "\\\"" : "\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 ||
+                    code == 0x2029 || utf16::IsSurrogate(code)) {
+                    escape(code);
+                } else {
+                    out.append(text.substr(at, one.length));
+                }
+        }
+        at += one.length;
+    }
+    if (quoted) out += '"';
+}
+
 std::size_t CharBoundary(std::string_view text, std::size_t bytes) {
     if (bytes >= text.size()) return text.size();
     std::size_t end = bytes;

@@ -24,6 +24,21 @@ std::string ToEngine(text::WideView text, std::size_t* unpaired = nullptr);
 // result can be handed out as NUL-terminated text.
 text::WideString FromEngine(std::string_view text);
 
+// How AppendEscaped writes a text.
+enum class Escape {
+    Quoted,          // in double quotes, with \" \\ \t \r \n for those five
+    Bare,            // as Quoted, without the quotes (a name)
+    LineBreaksOnly,  // only what would break or hide a line (a literal already escaped)
+};
+
+// Appends `text` (in the engine's encoding) to `out` with every character
+// that would break or hide a line escaped as \uXXXX (C0 and C1 controls,
+// DEL, U+0000, U+2028, U+2029, unpaired surrogates); other characters pass as
+// they are. Stops once `out` has grown by more than `room` bytes (the text is
+// then cut, without its closing quote).
+void AppendEscaped(std::string& out, std::string_view text, Escape how,
+                   std::size_t room = std::string::npos);
+
 // The length of the longest prefix of `text` that ends on a character
 // boundary and has at most `bytes` bytes.
 std::size_t CharBoundary(std::string_view text, std::size_t bytes);

@@ -3,7 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "interpreter/session.h"
@@ -19,6 +26,8 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 constexpr std::size_t kLogLimit = std::size_t{16} << 20;
+constexpr std::size_t kScriptFileLimit = std::size_t{256} << 20;
+constexpr char kRunaway[] = "var s = 'x'; for (;;) s = s + s;";
 
 class Interpreter : public ::testing::Test {
 protected:
@@ -80,6 +89,8 @@ TEST_F(Interpreter, ResultIsTheStringFormOfTheLastCompletionValue) {
 TEST_F(Interpreter, PrintAndConsoleLogWriteLinesOfTheRunsLog) {
     EXPECT_EQ(Run(u"print('a', 1, [2, 3], null); console.log('two\\nlines'); print(); 'x'"), "x");
     EXPECT_EQ(Log(), "a 1 2,3 null\r\ntwo\r\nlines\r\n");
+    Run(u"print('cr\\ronly, crlf\\r\\nand lf\\n\\rthen')");
+    EXPECT_EQ(Log(), "cr\r\nonly, crlf\r\nand lf\r\n\r\nthen");
     Run(u"console.error('only this')");
     EXPECT_EQ(Log(), "only this");
 }
@@ -124,10 +135,83 @@ TEST_F(Interpreter, ListingsCutLongValuesToOneShortLine) {
     EXPECT_EQ(Objects().size(), std::string("big = ").size() + 200 + 3);
 }
 
-TEST_F(Interpreter, GlobalWhoseValueCannotBeReadIsStillListed) {
-    Run(u"Object.defineProperty(this, 'trap', "
-        u"{get: function () { throw new Error('no'); }, enumerable: true});");
-    EXPECT_THAT(Vars(), StartsWith("trap = (cannot be shown: Error: no"));
+// Getters and setters show as markers, never called: neither a throwing one
+// nor one with a side effect changes what the listings show or the state.
+TEST_F(Interpreter, ListingsNeverRunScriptCode) {
+    ASSERT_EQ(Run(uR"(
+        var count = 0;
+        function spy() { count++; throw new Error('boom'); }
+        Object.defineProperty(this, 'trap', {get: spy, enumerable: true});
+        Object.defineProperty(this, 'onlySet', {set: spy});
+        Object.defineProperties(this, {both: {get: spy, set: spy}});
+        var obj = {a: 1, get g() { return spy(); }, set s(v) { spy(); }};
+        Object.defineProperty(obj, 'boom', {get: spy, enumerable: true});
+        var arr = [1, 2, , 4];
+        Object.defineProperty(arr, '1', {get: spy});
+        var err = new Error('e');
+        Object.defineProperty(err, 'message', {get: spy});
+        var custom = {toString: spy, valueOf: spy, toJSON: spy};
+        // Descriptors made first, so that defining these reads none of them.
+        var spied = {get: spy, configurable: true};
+        Object.defineProperty(Array.prototype, '2', spied);
+        Object.defineProperty(Object.prototype, 'get', spied);
+        Object.defineProperty(Object.prototype, 'value', spied);
+        'defined'
+    )"),
+              "defined");
+    const std::string vars = Vars();
+    EXPECT_EQ(
+        vars,
+        "arr = Array(4)\r\nboth = [getter/setter]\r\ncount = 0\r\ncustom = Object\r\n"
+        "err = Error\r\nobj = Object\r\nonlySet = [setter]\r\nspied = Object\r\ntrap = [getter]");
+    EXPECT_EQ(
+        Objects(),
+        "arr = [1, [getter], undefined, 4]\r\n"
+        "custom = {toJSON: function spy() { [byte code] }, "
+        "toString: function spy() { [byte code] }, valueOf: function spy() { [byte code] }}\r\n"
+        "err = (new Error([getter]))\r\n"
+        "obj = {a: 1, boom: [getter], g: [getter], s: [setter]}\r\n"
+        "spied = {configurable: true, get: function spy() { [byte code] }}");
+    EXPECT_EQ(Functions(), "spy()");
+    EXPECT_EQ(Vars(), vars) << "a second listing shows the same";
+    EXPECT_EQ(Run(u"count"), "0");
+}
+
+// Nesting beyond the depth limit shows the inner value by its kind, and an
+// object that contains itself shows the inner one empty.
+TEST_F(Interpreter, ListingsOfDeepAndCyclicObjectsStayShort) {
+    Run(uR"(
+        var deep = [], nested = {};
+        (function () { for (var i = 0; i < 1000; i++) { deep = [deep]; nested = {n: nested}; } })();
+        var cycle = {name: 'c'}; cycle.self = cycle;
+        var list = [1]; list.push(list);
+    )");
+    EXPECT_EQ(Vars(), "cycle = Object\r\ndeep = Array(1)\r\nlist = Array(2)\r\nnested = Object");
+    const std::string brackets(10, '[');
+    std::string nested;
+    for (int i = 0; i < 10; ++i) nested += "{n: ";
+    EXPECT_EQ(Objects(),
+              "cycle = {name: \"c\", self: {}}\r\n"
+              "deep = " +
+                  brackets + "Array(1)" + std::string(10, ']') + "\r\n" + "list = [1, []]\r\n" +
+                  "nested = " + nested + "Object" + std::string(10, '}'));
+}
+
+// Whatever would break or hide a line is escaped as \uXXXX, in names, values
+// and keys; a surrogate pair stays one character.
+TEST_F(Interpreter, ListingsEscapeWhatWouldBreakALine) {
+    Run(uR"(
+        var s = 'a\u2028b\u2029c\x7f\x85\x1b\uD800z\uDC00\uD83D\uDE00\x00"\\\t';
+        var o = {'line\nbreak': '\r', plain: 'ok'};
+        this['odd\rname'] = 1;
+        this['sep\u2028fn'] = function (a) {};
+    )");
+    EXPECT_EQ(Vars(),
+              "o = Object\r\nodd\\rname = 1\r\n"
+              "s = \"a\\u2028b\\u2029c\\u007F\\u0085\\u001B\\uD800z\\uDC00\U0001F600\\u0000"
+              "\\\"\\\\\\t\"");
+    EXPECT_EQ(Objects(), "o = {\"line\\nbreak\": \"\\r\", plain: \"ok\"}");
+    EXPECT_EQ(Functions(), "sep\\u2028fn(a)");
 }
 
 TEST_F(Interpreter, DefinitionsPersistFromRunToRun) {
@@ -264,6 +348,118 @@ TEST_F(Interpreter, FileThatCannotBeReadGivesWhichAndWhy) {
         EXPECT_EQ(Log(), expected);
     }
     EXPECT_EQ(Run(u"'goes on'"), "goes on");
+}
+
+// Not a regular file: refused at once, never waited on nor read; too large:
+// refused by its size.
+TEST_F(Interpreter, ScriptFileMustBeARegularFileOfBoundedSize) {
+    TempDir dir;
+    const std::string fifo = (dir.path() / "fifo.es").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = (dir.path() / "huge.es").string();
+    WriteFile(huge, "");
+    std::filesystem::resize_file(huge, kScriptFileLimit + 1);  // sparse: takes no room
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {huge, "larger than 268435456 bytes"},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = "Cannot open script file \"" + c.name + "\": " + c.why;
+        EXPECT_EQ(RunFile(c.name), expected);
+        EXPECT_EQ(Log(), expected);
+    }
+    WriteFile(huge, "'small again'");
+    EXPECT_EQ(RunFile(huge), "small again");
+}
+
+// A script that would take all memory ends at the heap's limit, with the
+// listings still shown and the interface usable.
+TEST_F(Interpreter, RunawayScriptEndsAtTheHeapLimit) {
+    EXPECT_EQ(Run(text::FromUtf8(kRunaway)), "Error: out of memory");
+    EXPECT_EQ(Log(),
+              "Uncaught Error: out of memory (the script's memory reached its limit of 512 MiB)");
+    EXPECT_THAT(Vars(), StartsWith("s = \"xxxx"));
+    EXPECT_EQ(Run(u"s = null; [1, 2].join('+')"), "1+2");
+    EXPECT_EQ(Log(), "");
+}
+
+// With little address space left, every allocation that fails, in the engine
+// or in the library, ends in an out-of-memory answer; nothing aborts, and the
+// next run works. In a child process, whose address space is limited.
+TEST_F(Interpreter, OutOfMemoryIsAnAnswerNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A script text of 100 Mi characters, made before the limit is set:
+        // the library's copy of it in the engine's encoding does not fit.
+        std::u16string spaces(std::size_t{100} << 20, u' ');
+        spaces += u"1";
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (64 << 20);
+        const rlimit rl{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(10);
+        const auto is = [](WideText text, std::u16string_view expected) {
+            return text::View(text) == expected;
+        };
+        if (!is(Ops().RunText(zal_, spaces.c_str(), kNoParams, kRunMode), u"Error: out of memory"))
+            ::_exit(11);
+        if (!is(Ops().GetLog(zal_),
+                u"Error: out of memory (the library could not get the memory this run needed)"))
+            ::_exit(12);
+        spaces = std::u16string();
+        const std::u16string runaway = text::FromUtf8(kRunaway);
+        // The engine's heap runs out before its own limit.
+        if (!is(Ops().RunText(zal_, runaway.c_str(), kNoParams, kRunMode), u"Error: out of memory"))
+            ::_exit(13);
+        if (!is(Ops().GetLog(zal_),
+                u"Uncaught Error: out of memory (the system has no memory left)"))
+            ::_exit(14);
+        Ops().GetVarStack(zal_);
+        Ops().GetObjectStack(zal_);
+        Ops().GetFunctionStack(zal_);
+        const std::u16string next = u"s = null; 6 * 7";
+        if (!is(Ops().RunText(zal_, next.c_str(), kNoParams, kRunMode), u"42")) ::_exit(15);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit; 11 to 15: the step that failed";
+}
+
+// A pointer that the library did not make, or already released, is never
+// read: operations answer an empty text, FreeZALInterface 0.
+TEST_F(Interpreter, StaleOrForeignPointerGetsNothing) {
+    ZalInstance* other = nullptr;
+    ASSERT_NE(session_.getInterface(&other), 0);
+    const ZAL_INTERFACE* table = other->table;
+    ZalInstance* stale = other;
+    ASSERT_NE(session_.freeInterface(&other), 0);
+    ZalInstance foreign{table};
+    const std::u16string script = u"1";
+    for (ZalInstance* pointer : {stale, &foreign}) {
+        ZalInstance* copy = pointer;
+        EXPECT_EQ(session_.freeInterface(&copy), 0);
+        EXPECT_EQ(copy, pointer);
+        EXPECT_EQ(text::View(table->RunText(pointer, script.c_str(), kNoParams, kRunMode)), u"");
+        EXPECT_EQ(text::View(table->RunFile(pointer, script.c_str(), kNoParams, kRunMode)), u"");
+        for (const ZalGetter get :
+             {table->GetVersion, table->GetLog, table->GetVarStack, table->GetObjectStack,
+              table->GetFunctionStack, table->GetParamStack})
+            EXPECT_EQ(text::View(get(pointer)), u"");
+    }
+    EXPECT_EQ(Run(u"'still here'"), "still here");
 }
 
 }  // namespace
