@@ -51,6 +51,14 @@ constexpr WideChar kTextInternal[] = ZAL_WIDE("(cannot be shown: internal failur
 
 Interpreter& Self(js_State* J) { return *static_cast<Interpreter*>(js_getcontext(J)); }
 
+// Raises the engine's own out-of-memory error (a plain string) for memory
+// that the library could not get.
+[[noreturn]] void OutOfMemory(js_State* J) {
+    Self(J).NoteOutOfMemory();
+    js_pushliteral(J, kOutOfMemory);
+    js_throw(J);
+}
+
 // Runs `step` (C++ code that may allocate); an exception becomes the engine's
 // out-of-memory error, raised after the C++ exception has ended.
 template <typename Step>
@@ -61,7 +69,7 @@ void Try(js_State* J, const Step& step) {
     } catch (...) {
         failed = true;
     }
-    if (failed) js_error(J, kOutOfMemory);
+    if (failed) OutOfMemory(J);
 }
 
 // The engine's allocator, counted against the heap's limit. Each block
@@ -112,7 +120,7 @@ void Print(js_State* J) {
         js_pushstring(J, js_tostring(J, i));
         js_concat(J);
     }
-    if (!Self(J).PrintLine(js_tostring(J, -1))) js_error(J, kOutOfMemory);
+    if (!Self(J).PrintLine(js_tostring(J, -1))) OutOfMemory(J);
     js_pushundefined(J);
 }
 

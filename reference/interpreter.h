@@ -79,6 +79,8 @@ public:
 
     // For the engine's callbacks. Each answers false when memory ran out.
     bool PrintLine(std::string_view line) noexcept;
+    // The library could not get memory for the engine's work.
+    void NoteOutOfMemory() noexcept { heap_.refusedBySystem = true; }
     bool Report(std::string_view message) noexcept;
     // Object.defineProperty and Object.defineProperties on the global object:
     // the names that may now be accessors.
