@@ -11,7 +11,7 @@ packages=(
     fonts-wine
     hyperfine
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-    wine64 dpkg-dev
+    wine64 dpkg-dev xvfb
 )
 
 missing=()

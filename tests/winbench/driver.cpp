@@ -1,0 +1,549 @@
+// Drives zalbench.exe as a user would, for the tests that run it under Wine:
+// starts it, finds its window by caption, types and clicks through SendInput,
+// and reads the controls back with WM_GETTEXT.
+//
+// Commands come one a line on standard input; what they read is written to
+// standard output, one "name=value" line each, texts as UTF-8 with \r, \n, \t
+// and \\ escaped. A command that fails writes "error=..." and ends the driver
+// with status 1.
+//
+//   start <program>          run it (in the current folder), wait for its window
+//   read <control>           the control's text (Text, Run, Result, Log, Stacks)
+//   hook <dll>               install the DLL's LastTextHook in the program
+//                            (see last_text_hook.cpp)
+//   type <text>              type the text (escapes as above) into the focus
+//   keys <key>               press a key: Tab, Shift+Tab, Enter, Space, F5,
+//                            Ctrl+Enter, Ctrl+V
+//   paste <count>            put that many characters "p" on the clipboard
+//                            and press Ctrl+V
+//   write <file> <text>      write the text (escapes as above) to the file,
+//                            as UTF-8, e.g. to change a double's answers
+//   click <control>          a left mouse click in the middle of the control
+//   focus                    the control that has the keyboard focus
+//   geometry                 the client area and each control's bounds, in
+//                            device pixels: "client=W H", "<control>=L T W H"
+//   dpi                      the window's DPI
+//   view <control>           what an edit shows: "first=" its first visible
+//                            line (a single-line edit: character), "lines=",
+//                            "selection=start end"
+//   resize <width> <height>  size the window for that client area (device
+//                            pixels)
+//   minimum                  the smallest client area the window can be sized
+//                            to by the user: "minimum=W H"
+//   time <control> <file>    fill the control with the file's text (UTF-8) in
+//                            one WM_SETTEXT and report the milliseconds
+//   timeclick <control>      click through BM_CLICK, report the milliseconds
+//   screenshot <file.bmp>    the window as the screen shows it, frame
+//                            included, as a bitmap
+//   close                    close the window as the user would, report the
+//                            exit status: "exit=N"
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Controls carry these IDs, in tab order.
+const wchar_t* const kControls[] = {L"Text", L"Run", L"Result", L"Log", L"Stacks"};
+constexpr int kFirstControlId = 100;
+constexpr DWORD kPatience = 20000;  // milliseconds for the program to answer
+constexpr WORD kMarkerKey = VK_F24;
+
+struct Failure {
+    std::string message;
+};
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+std::string Escape(const std::wstring& text) {
+    std::string out;
+    for (const char c : Utf8(text)) {
+        switch (c) {
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+            case 'r':
+                out += '\r';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            default:
+                out += text[i];
+        }
+    }
+    return Wide(out);
+}
+
+void Say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+class Driver {
+public:
+    ~Driver() {
+        if (process_.hProcess) {
+            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(process_.hProcess, 99);
+            }
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+    }
+
+    void Do(const std::string& verb, const std::string& argument) {
+        if (verb == "start") return Start(argument);
+        if (verb == "write") return Write(argument);
+        if (!window_) throw Failure{"no window: start first"};
+        if (verb == "read") return Say(argument + "=" + Escape(Text(Control(argument))));
+        if (verb == "hook") return Hook(argument);
+        if (verb == "type") return Type(Unescape(argument));
+        if (verb == "keys") return Keys(argument);
+        if (verb == "paste") return Paste(std::stoi(argument));
+        if (verb == "click") return Click(Control(argument));
+        if (verb == "focus") return Say("focus=" + Name(Focus()));
+        if (verb == "geometry") return Geometry();
+        if (verb == "dpi") return Say("dpi=" + std::to_string(Dpi()));
+        if (verb == "view") return View(Control(argument));
+        if (verb == "resize") return Resize(argument);
+        if (verb == "minimum") return Minimum();
+        if (verb == "time") return TimeSetText(argument);
+        if (verb == "timeclick") return TimeClick(Control(argument));
+        if (verb == "screenshot") return Screenshot(argument);
+        if (verb == "close") return Close();
+        throw Failure{"unknown command: " + verb};
+    }
+
+private:
+    void Start(const std::string& program) {
+        std::wstring commandLine = L"\"" + Wide(program) + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &startup, &process_)) {
+            throw Failure{"cannot start " + program};
+        }
+        WaitForInputIdle(process_.hProcess, kPatience);
+        const DWORD until = GetTickCount() + kPatience;
+        while (!window_ && GetTickCount() < until) {
+            HWND found = nullptr;
+            while ((found = FindWindowExW(nullptr, found, nullptr, L"ZAL Demo"))) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(found, &owner);
+                if (owner == process_.dwProcessId && IsWindowVisible(found)) window_ = found;
+            }
+            if (!window_) {
+                if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) {
+                    throw Failure{"the program ended before its window showed"};
+                }
+            }
+        }
+        if (!window_) throw Failure{"no window \"ZAL Demo\""};
+        thread_ = GetWindowThreadProcessId(window_, nullptr);
+        AttachThreadInput(GetCurrentThreadId(), thread_, TRUE);
+        SetForegroundWindow(window_);
+        Settle();
+    }
+
+    HWND Control(const std::string& name) const {
+        for (size_t i = 0; i < std::size(kControls); ++i) {
+            if (Wide(name) == kControls[i]) {
+                if (HWND control = GetDlgItem(window_, kFirstControlId + static_cast<int>(i))) {
+                    return control;
+                }
+                break;
+            }
+        }
+        throw Failure{"no control " + name};
+    }
+
+    std::string Name(HWND control) const {
+        if (!control) return "(none)";
+        if (control == window_) return "(window)";
+        const int id = GetDlgCtrlID(control);
+        const int index = id - kFirstControlId;
+        if (index >= 0 && index < static_cast<int>(std::size(kControls))) {
+            return Utf8(kControls[index]);
+        }
+        return "(other)";
+    }
+
+    std::wstring Text(HWND control) const {
+        DWORD_PTR length = 0;
+        if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kPatience,
+                                 &length)) {
+            throw Failure{"the program does not answer"};
+        }
+        std::wstring text(length + 1, L'\0');
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                            SMTO_ABORTIFHUNG, kPatience, &copied);
+        text.resize(copied);
+        return text;
+    }
+
+    // Waits until the program has handled the input sent so far. The driver
+    // shares the program's input state; a key that nothing uses is sent after
+    // that input, and the shared key state shows it down only when the
+    // program took it from its queue, after everything before it.
+    void Settle() {
+        for (const bool up : {false, true}) {
+            INPUT marker = Key(kMarkerKey, up);
+            SendInput(1, &marker, sizeof marker);
+            const DWORD until = GetTickCount() + kPatience;
+            while (((GetKeyState(kMarkerKey) & 0x8000) != 0) == up) {
+                if (GetTickCount() > until) throw Failure{"the program does not take input"};
+                Sleep(5);
+            }
+        }
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPatience, &ignored)) {
+            throw Failure{"the program does not answer"};
+        }
+    }
+
+    void Foreground() {
+        if (GetForegroundWindow() != window_) SetForegroundWindow(window_);
+    }
+
+    static INPUT Key(WORD virtualKey, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        return input;
+    }
+
+    void Send(std::vector<INPUT> inputs) {
+        Foreground();
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Settle();
+    }
+
+    void Type(const std::wstring& text) {
+        std::vector<INPUT> inputs;
+        for (const wchar_t c : text) {
+            if (c == L'\r') continue;
+            if (c == L'\n') {
+                inputs.push_back(Key(VK_RETURN, false));
+                inputs.push_back(Key(VK_RETURN, true));
+                continue;
+            }
+            for (const bool up : {false, true}) {
+                INPUT input = {};
+                input.type = INPUT_KEYBOARD;
+                input.ki.wScan = c;
+                input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+                inputs.push_back(input);
+            }
+        }
+        Send(inputs);
+    }
+
+    void Keys(const std::string& spec) {
+        const struct {
+            const char* name;
+            WORD modifier;
+            WORD key;
+        } keys[] = {
+            {"Tab", 0, VK_TAB},          {"Shift+Tab", VK_SHIFT, VK_TAB},
+            {"Enter", 0, VK_RETURN},     {"Ctrl+Enter", VK_CONTROL, VK_RETURN},
+            {"Space", 0, VK_SPACE},      {"F5", 0, VK_F5},
+            {"Ctrl+V", VK_CONTROL, 'V'},
+        };
+        for (const auto& k : keys) {
+            if (spec != k.name) continue;
+            std::vector<INPUT> inputs;
+            if (k.modifier) inputs.push_back(Key(k.modifier, false));
+            inputs.push_back(Key(k.key, false));
+            inputs.push_back(Key(k.key, true));
+            if (k.modifier) inputs.push_back(Key(k.modifier, true));
+            return Send(inputs);
+        }
+        throw Failure{"unknown key " + spec};
+    }
+
+    void Paste(int count) {
+        const std::wstring text(static_cast<size_t>(count), L'p');
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        if (!memory) throw Failure{"out of memory"};
+        std::copy(text.c_str(), text.c_str() + text.size() + 1,
+                  static_cast<wchar_t*>(GlobalLock(memory)));
+        GlobalUnlock(memory);
+        if (!OpenClipboard(nullptr)) throw Failure{"cannot open the clipboard"};
+        EmptyClipboard();
+        SetClipboardData(CF_UNICODETEXT, memory);
+        CloseClipboard();
+        Keys("Ctrl+V");
+    }
+
+    static void Write(const std::string& argument) {
+        const size_t space = argument.find(' ');
+        const std::string file = argument.substr(0, space);
+        const std::string text =
+            space == std::string::npos ? "" : Utf8(Unescape(argument.substr(space + 1)));
+        std::ofstream out(std::filesystem::path(Wide(file)), std::ios::binary);
+        out << text;
+        if (!out) throw Failure{"cannot write " + file};
+    }
+
+    void Click(HWND control) {
+        RECT bounds;
+        GetWindowRect(control, &bounds);
+        const int x = (bounds.left + bounds.right) / 2;
+        const int y = (bounds.top + bounds.bottom) / 2;
+        // Absolute mouse coordinates span the primary screen as 0 to 65535.
+        const int width = GetSystemMetrics(SM_CXSCREEN);
+        const int height = GetSystemMetrics(SM_CYSCREEN);
+        std::vector<INPUT> inputs(3);
+        for (INPUT& input : inputs) {
+            input.type = INPUT_MOUSE;
+            input.mi.dx = MulDiv(x, 65536, width) + 1;
+            input.mi.dy = MulDiv(y, 65536, height) + 1;
+        }
+        inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+        inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+        Send(inputs);
+    }
+
+    HWND Focus() const {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(thread_, &info)) return nullptr;
+        return info.hwndFocus;
+    }
+
+    void Geometry() {
+        RECT client;
+        GetClientRect(window_, &client);
+        Say("client=" + std::to_string(client.right) + " " + std::to_string(client.bottom));
+        for (const wchar_t* name : kControls) {
+            RECT bounds;
+            const HWND control = Control(Utf8(name));
+            GetWindowRect(control, &bounds);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&bounds), 2);
+            Say(Utf8(name) + "=" + std::to_string(bounds.left) + " " + std::to_string(bounds.top) +
+                " " + std::to_string(bounds.right - bounds.left) + " " +
+                std::to_string(bounds.bottom - bounds.top));
+        }
+    }
+
+    LRESULT Ask(HWND control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(control, message, wParam, lParam, SMTO_ABORTIFHUNG, kPatience,
+                                 &answer)) {
+            throw Failure{"the program does not answer"};
+        }
+        return static_cast<LRESULT>(answer);
+    }
+
+    void View(HWND control) {
+        Say("first=" + std::to_string(Ask(control, EM_GETFIRSTVISIBLELINE)));
+        Say("lines=" + std::to_string(Ask(control, EM_GETLINECOUNT)));
+        const LRESULT selection = Ask(control, EM_GETSEL);
+        Say("selection=" + std::to_string(LOWORD(selection)) + " " +
+            std::to_string(HIWORD(selection)));
+    }
+
+    // The frame's size around the client area.
+    SIZE Frame() const {
+        RECT outer, client;
+        GetWindowRect(window_, &outer);
+        GetClientRect(window_, &client);
+        return {(outer.right - outer.left) - client.right,
+                (outer.bottom - outer.top) - client.bottom};
+    }
+
+    void Resize(const std::string& argument) {
+        std::istringstream words(argument);
+        int width = 0, height = 0;
+        words >> width >> height;
+        const SIZE frame = Frame();
+        SetWindowPos(window_, nullptr, 0, 0, width + frame.cx, height + frame.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Settle();
+    }
+
+    void Minimum() {
+        MINMAXINFO limits = {};
+        Ask(window_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        const SIZE frame = Frame();
+        Say("minimum=" + std::to_string(limits.ptMinTrackSize.x - frame.cx) + " " +
+            std::to_string(limits.ptMinTrackSize.y - frame.cy));
+    }
+
+    UINT Dpi() const {
+        using GetDpi = UINT(WINAPI*)(HWND);
+        const auto getDpi = reinterpret_cast<GetDpi>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+        return getDpi ? getDpi(window_) : 0;
+    }
+
+    void Hook(const std::string& dll) {
+        const HMODULE module = LoadLibraryW(Wide(dll).c_str());
+        const auto procedure = reinterpret_cast<HOOKPROC>(
+            reinterpret_cast<void*>(GetProcAddress(module, "LastTextHook")));
+        if (!procedure || !SetWindowsHookExW(WH_CALLWNDPROC, procedure, module, thread_)) {
+            throw Failure{"cannot hook " + dll};
+        }
+    }
+
+    void TimeSetText(const std::string& argument) {
+        std::istringstream words(argument);
+        std::string name, file;
+        words >> name >> file;
+        std::ifstream in(file, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), {});
+        const std::wstring text = Wide(content);
+        const HWND control = Control(name);
+        const auto start = std::chrono::steady_clock::now();
+        SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        const auto end = std::chrono::steady_clock::now();
+        Say("ms=" + std::to_string(std::chrono::duration<double, std::milli>(end - start).count()));
+    }
+
+    void TimeClick(HWND button) {
+        const auto start = std::chrono::steady_clock::now();
+        SendMessageW(button, BM_CLICK, 0, 0);
+        const auto end = std::chrono::steady_clock::now();
+        Say("ms=" + std::to_string(std::chrono::duration<double, std::milli>(end - start).count()));
+    }
+
+    void Screenshot(const std::string& file) {
+        RECT bounds;
+        GetWindowRect(window_, &bounds);
+        const int width = bounds.right - bounds.left;
+        const int height = bounds.bottom - bounds.top;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
+        GdiFlush();
+        const int stride = ((width * 3 + 3) / 4) * 4;
+        BITMAPFILEHEADER header = {};
+        header.bfType = 0x4D42;
+        header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+        header.bfSize = header.bfOffBits + static_cast<DWORD>(stride * height);
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+        out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * height);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        if (!out) throw Failure{"cannot write " + file};
+        Say("screenshot=" + std::to_string(width) + " " + std::to_string(height));
+    }
+
+    void Close() {
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+        const DWORD until = GetTickCount() + kPatience;
+        while (WaitForSingleObject(process_.hProcess, 20) == WAIT_TIMEOUT) {
+            if (GetTickCount() > until) throw Failure{"the program did not end"};
+        }
+        DWORD status = 0;
+        GetExitCodeProcess(process_.hProcess, &status);
+        Say("exit=" + std::to_string(status));
+        window_ = nullptr;
+    }
+
+    PROCESS_INFORMATION process_ = {};
+    HWND window_ = nullptr;
+    DWORD thread_ = 0;
+};
+
+}  // namespace
+
+int wmain() {
+    // Lines end in a bare line feed, as the test reads them.
+    _setmode(_fileno(stdout), _O_BINARY);
+    Driver driver;
+    std::string line;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        line += buffer;
+        if (line.empty() || line.back() != '\n') {
+            if (!std::feof(stdin)) continue;
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const size_t space = line.find(' ');
+        const std::string verb = line.substr(0, space);
+        const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
+        line.clear();
+        if (verb.empty()) continue;
+        try {
+            driver.Do(verb, argument);
+        } catch (const Failure& failure) {
+            Say("error=" + failure.message);
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+# Makes a fresh Wine prefix for the workbench's window tests at PREFIX with
+# Wine's loader LOADER (through the shared prefix script), then sets what
+# those tests need: Wine draws the windows' frames itself (no window manager
+# runs on the test's screen), and the screen has DPI dots per inch.
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -DLOADER=${LOADER} -DPREFIX=${PREFIX}
+            -P ${CMAKE_CURRENT_LIST_DIR}/../support/wine_prefix.cmake
+    RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the Wine prefix could not be made")
+endif()
+
+set(wine_env WINEPREFIX=${PREFIX} WINEDEBUG=-all)
+foreach(setting
+        "HKCU\\Software\\Wine\\X11 Driver;Decorated;REG_SZ;N"
+        "HKCU\\Control Panel\\Desktop;LogPixels;REG_DWORD;${DPI}")
+    list(GET setting 0 key)
+    list(GET setting 1 name)
+    list(GET setting 2 type)
+    list(GET setting 3 value)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${wine_env}
+                ${LOADER} reg add ${key} /v ${name} /t ${type} /d ${value} /f
+        INPUT_FILE /dev/null
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output ERROR_VARIABLE output
+        TIMEOUT 120)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "reg add ${key} ${name} failed (${result}):\n${output}")
+    endif()
+endforeach()
+# The registry is written when Wine's server ends.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINESERVER} -w TIMEOUT 60)

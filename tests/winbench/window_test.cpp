@@ -1,0 +1,396 @@
+// zalbench.exe under Wine on a virtual X screen, driven as a user would drive
+// it: winbench_driver.exe (driver.cpp) starts it, types and clicks through
+// SendInput and reads the controls back. The test starts its own Xvfb and
+// uses the Wine prefix named by WINBENCH_PREFIX (made by a ctest fixture,
+// with the screen's DPI set there); each case gets a fresh folder holding
+// zalbench.exe and, when the case wants one, a double as ZAL.dll.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/process.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using testing_support::ProcessOptions;
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::RunUnderWine;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const fs::path kWindowsBuild = ZAL_WINDOWS_BUILD_DIR;
+const fs::path kDriver = WINBENCH_DRIVER;
+const fs::path kHook = WINBENCH_HOOK;
+
+// The X display and the Wine prefix every case runs in.
+struct Screen {
+    std::string display;
+    std::string prefix;
+};
+Screen screen;
+
+// A virtual X screen for the whole run, and Wine's server of the prefix kept
+// up between the cases; both are stopped at the end.
+class VirtualScreen : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* prefix = std::getenv("WINBENCH_PREFIX");
+        if (!prefix || !*prefix) throw std::runtime_error("WINBENCH_PREFIX is not set");
+        screen.prefix = prefix;
+        int pipe[2];
+        if (::pipe(pipe) != 0) throw std::runtime_error("pipe");
+        const std::string fd = std::to_string(pipe[1]);
+        std::vector<std::string> args = {WINBENCH_XVFB, "-displayfd",   fd,          "-screen",
+                                         "0",           "1920x1200x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, pipe[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&xvfb_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipe[1]);
+        if (spawned != 0) throw std::runtime_error("cannot start Xvfb");
+        // Xvfb writes its display number to the pipe once it takes clients.
+        std::string number;
+        char c;
+        while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipe[0]);
+        if (number.empty()) throw std::runtime_error("Xvfb did not start");
+        screen.display = ":" + number;
+    }
+
+    void TearDown() override {
+        // Wine's processes hold connections to the screen: stop them first.
+        ProcessOptions options;
+        options.env = {{"WINEPREFIX", screen.prefix}};
+        RunProcess(WINBENCH_WINESERVER, {"-k"}, options);
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t xvfb_ = 0;
+};
+
+std::string WindowsPath(const fs::path& path) {
+    std::string out = "Z:" + path.string();
+    for (char& c : out) {
+        if (c == '/') c = '\\';
+    }
+    return out;
+}
+
+// What the driver reported: "name=value" lines, values unescaped.
+class Report {
+public:
+    explicit Report(const std::string& out) {
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const size_t equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            entries_.emplace_back(line.substr(0, equals), Unescape(line.substr(equals + 1)));
+        }
+    }
+
+    // The n-th value of that name (from 0), or "(missing)".
+    std::string operator()(const std::string& name, size_t n = 0) const {
+        for (const auto& [key, value] : entries_) {
+            if (key == name && n-- == 0) return value;
+        }
+        return "(missing)";
+    }
+
+    std::vector<std::string> All(const std::string& name) const {
+        std::vector<std::string> values;
+        for (const auto& [key, value] : entries_) {
+            if (key == name) values.push_back(value);
+        }
+        return values;
+    }
+
+private:
+    static std::string Unescape(const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\\' || i + 1 == text.size()) {
+                out += text[i];
+                continue;
+            }
+            const char c = text[++i];
+            out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        }
+        return out;
+    }
+
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+std::vector<int> Numbers(const std::string& text) {
+    std::istringstream words(text);
+    std::vector<int> numbers;
+    int n;
+    while (words >> n) numbers.push_back(n);
+    return numbers;
+}
+
+class Workbench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(kWindowsBuild / "bin" / "zalbench.exe", dir.path() / "zalbench.exe");
+        fs::create_directory(dir.path() / "texts");
+    }
+
+    // Puts the double of that variant next to the program as ZAL.dll.
+    void UseDouble(const std::string& variant) {
+        fs::copy_file(kWindowsBuild / "doubles" / variant / "ZAL.dll", dir.path() / "ZAL.dll");
+    }
+
+    void Answer(const std::string& operation, const std::string& content) {
+        WriteFile(dir.path() / "texts" / (operation + ".txt"), content);
+    }
+
+    // Runs the driver's commands (one a line) and checks that it ran them all.
+    Report Drive(const std::string& commands) {
+        ProcessOptions options;
+        options.directory = dir.path();
+        options.env = {
+            {"WINEPREFIX", screen.prefix},
+            {"DISPLAY", screen.display},
+            {"LC_ALL", "C.UTF-8"},
+            {"ZAL_DOUBLE_TEXTS", WindowsPath(dir.path() / "texts")},
+            {"ZAL_DOUBLE_RECORD", WindowsPath(dir.path() / "calls")},
+            {"WINBENCH_LAST_TEXTS", WindowsPath(dir.path() / "last")},
+        };
+        options.input = commands;
+        const auto result = RunUnderWine(kDriver, {}, options);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        return Report(result.out);
+    }
+
+    std::string Calls() const {
+        return fs::exists(dir.path() / "calls") ? ReadFile(dir.path() / "calls") : "";
+    }
+
+    TempDir dir;
+};
+
+size_t Count(const std::string& text, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(Workbench, BindingLineForEachLibrary) {
+    const struct {
+        const char* variant;  // empty: no ZAL.dll at all
+        const char* line;
+    } cases[] = {
+        {"recording", " DLL version 1.0 \xD0\x96"},
+        {"", "DLL error!"},
+        {"no_get", "Ошибка инициализации GetZAL"},
+        {"no_free", "Ошибка инициализации FreeZAL"},
+        {"get_fails", "Ошибка инициализации интерфейса ZAL_INTERFACE"},
+    };
+    Answer("GetVersion", "1.0 \xD0\x96");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        fs::remove(dir.path() / "ZAL.dll");
+        if (*c.variant) UseDouble(c.variant);
+        const Report report = Drive("start zalbench.exe\nread Log\nclose\n");
+        EXPECT_EQ(report("Log"), c.line);
+        EXPECT_EQ(report("exit"), "0");
+    }
+}
+
+TEST_F(Workbench, WindowGeometryTabOrderAndResizing) {
+    UseDouble("recording");
+    const Report report = Drive(
+        "start zalbench.exe\ndpi\ngeometry\nminimum\nfocus\n"
+        "keys Tab\nfocus\nkeys Tab\nfocus\nkeys Tab\nfocus\nkeys Tab\nfocus\nkeys Tab\nfocus\n"
+        "keys Shift+Tab\nfocus\n"
+        "resize 1200 800\ngeometry\nclose\n");
+    EXPECT_EQ(report("dpi"), "96");
+    EXPECT_EQ(report("client"), "868 532");
+    EXPECT_EQ(report("Text"), "8 8 511 322");
+    EXPECT_EQ(report("Run"), "8 336 75 25");
+    EXPECT_EQ(report("Result"), "89 338 430 21");
+    EXPECT_EQ(report("Log"), "8 384 511 140");
+    EXPECT_EQ(report("Stacks"), "525 8 335 516");
+    EXPECT_EQ(report("minimum"), "868 532");
+    const std::vector<std::string> focus = {"Text",   "Run",  "Result", "Log",
+                                            "Stacks", "Text", "Stacks"};
+    EXPECT_EQ(report.All("focus"), focus);
+    // Larger: the left column and Stacks share the extra width, Text and Log
+    // the extra height, each in proportion to its size.
+    EXPECT_EQ(report("client", 1), "1200 800");
+    EXPECT_EQ(report("Text", 1), "8 8 711 508");
+    EXPECT_EQ(report("Run", 1), "8 522 75 25");
+    EXPECT_EQ(report("Result", 1), "89 524 630 21");
+    EXPECT_EQ(report("Log", 1), "8 570 711 222");
+    EXPECT_EQ(report("Stacks", 1), "725 8 467 784");
+    EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, TypedScriptRunsFromTheMouseAndTheKeys) {
+    UseDouble("recording");
+    Answer("RunText", "result \xD0\x97");
+    Answer("GetLog", "A\r\n\r\nB\r\n");
+    Answer("GetVarStack", "v1\r\nv2\r\n");
+    Answer("GetFunctionStack", "");
+    // A click, then a run from F5 with other answers.
+    const Report report = Drive(
+        "start zalbench.exe\ntype x = 1;\\nx\nview Text\nclick Run\n"
+        "read Result\nread Log\nread Stacks\nfocus\nview Text\n"
+        "write texts/RunText.txt 2\nwrite texts/GetLog.txt second\\r\\n\n"
+        "write texts/GetVarStack.txt\n"
+        "keys F5\nread Result\nread Log\nread Stacks\nclose\n");
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("\nRunText(\"x = 1;\\r\\nx\", \"\", 1)\nGetLog()\nGetVarStack()\n"
+                         "GetParamStack()\nGetObjectStack()\nGetFunctionStack()\n"),
+              std::string::npos)
+        << calls;
+    EXPECT_EQ(Count(calls, "RunText("), 2u) << calls;
+    EXPECT_EQ(report("Result"), "result \xD0\x97");
+    // "A", a lone line feed, and "\nB": three lines, none broken again.
+    EXPECT_EQ(report("Log"), "A\r\n\r\nB");
+    EXPECT_EQ(report("Stacks"),
+              "Var stack:\r\nv1\r\nv2\r\nParam stack:\r\nGetParamStack\r\n"
+              "Object stack:\r\nGetObjectStack\r\nFunction stack:");
+    // The focus back in Text, its caret where it was.
+    EXPECT_EQ(report("focus"), "Text");
+    EXPECT_EQ(report("selection", 1), report("selection", 0));
+    // The second run replaced everything: nothing accumulated.
+    EXPECT_EQ(report("Result", 1), "2");
+    EXPECT_EQ(report("Log", 1), "second");
+    EXPECT_EQ(report("Stacks", 1),
+              "Var stack:\r\nParam stack:\r\nGetParamStack\r\n"
+              "Object stack:\r\nGetObjectStack\r\nFunction stack:");
+    EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, EachKeyRunsOnceAndTheFocusReturns) {
+    UseDouble("recording");
+    const Report report = Drive(
+        "start zalbench.exe\ntype a\nkeys Ctrl+Enter\nfocus\n"
+        "keys Tab\nfocus\nkeys Enter\nfocus\n"
+        "keys Tab\nkeys Space\nfocus\nread Text\nclose\n");
+    EXPECT_EQ(Count(Calls(), "RunText(\"a\", \"\", 1)"), 3u) << Calls();
+    const std::vector<std::string> focus = {"Text", "Run", "Text", "Text"};
+    EXPECT_EQ(report.All("focus"), focus);
+    EXPECT_EQ(report("Text"), "a");  // no key reached the script
+    EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, LongTextsArriveWholeAndInView) {
+    UseDouble("recording");
+    const std::string result = "start" + std::string(100000, 'r');
+    Answer("RunText", result);
+    std::ostringstream log, functions;
+    for (int i = 1; i <= 10000; ++i) log << "line " << i << "\r\n";
+    for (int i = 1; i <= 500; ++i) functions << "f" << i << "()\r\n";
+    Answer("GetLog", log.str());
+    Answer("GetFunctionStack", functions.str());
+    const Report report = Drive(
+        "start zalbench.exe\nclick Run\nread Result\nview Result\nview Log\nview Stacks\n"
+        "paste 40000\nread Text\nclose\n");
+    EXPECT_EQ(report("Result"), result);
+    // Result shows its start; Log and Stacks end with their last line in view.
+    EXPECT_EQ(report("first", 0), "0");
+    EXPECT_EQ(report("selection", 0), "0 0");
+    // (Either shows fewer than 50 lines at a time.)
+    EXPECT_EQ(report("lines", 1), "10000");
+    EXPECT_GT(std::stoi(report("first", 1)), 10000 - 50);
+    EXPECT_EQ(report("lines", 2), "507");  // 4 headings, 3 default entries, 500 functions
+    EXPECT_GT(std::stoi(report("first", 2)), 507 - 50);
+    // Nothing caps what is pasted into Text either.
+    EXPECT_EQ(report("Text").size(), 40000u);
+    EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, RunWithoutInterfaceAddsOneLine) {
+    const Report report = Drive("start zalbench.exe\nclick Run\nread Log\nread Result\nclose\n");
+    const std::string log = report("Log");
+    EXPECT_EQ(log.rfind("DLL error!\r\n", 0), 0u) << log;
+    EXPECT_EQ(Count(log, "\r\n"), 1u) << log;
+    EXPECT_GT(log.size(), std::string("DLL error!\r\n").size());
+    EXPECT_EQ(report("Result"), "");
+    EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, ReleaseFailureAddsItsLineAtClose) {
+    UseDouble("free_fails");
+    const Report report = Drive("start zalbench.exe\nhook " + WindowsPath(kHook) + "\nclose\n");
+    EXPECT_EQ(report("exit"), "0");
+    // The hook saw the controls' last texts as the window went.
+    const Report last(ReadFile(dir.path() / "last"));
+    EXPECT_EQ(last("103"),
+              " DLL version GetVersion\r\nОшибка освобождения интерфейса ZAL_INTERFACE");
+    EXPECT_NE(Calls().find("FreeZALInterface"), std::string::npos);
+}
+
+// Run with a prefix whose screen has 144 dots per inch (ctest's
+// winbench.dpi144).
+TEST(WorkbenchAt144Dpi, ClientAreaAndControlsScaledByOneAndAHalf) {
+    TempDir dir;
+    fs::copy_file(kWindowsBuild / "bin" / "zalbench.exe", dir.path() / "zalbench.exe");
+    ProcessOptions options;
+    options.directory = dir.path();
+    options.env = {{"WINEPREFIX", screen.prefix}, {"DISPLAY", screen.display}};
+    options.input = "start zalbench.exe\ndpi\ngeometry\nminimum\nclose\n";
+    const auto result = RunUnderWine(kDriver, {}, options);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const Report report(result.out);
+    EXPECT_EQ(report("dpi"), "144");
+    EXPECT_EQ(report("client"), "1302 798");
+    EXPECT_EQ(report("minimum"), "1302 798");
+    const struct {
+        const char* name;
+        std::vector<int> logical;
+    } controls[] = {
+        {"Text", {8, 8, 511, 322}},  {"Run", {8, 336, 75, 25}},      {"Result", {89, 338, 430, 21}},
+        {"Log", {8, 384, 511, 140}}, {"Stacks", {525, 8, 335, 516}},
+    };
+    for (const auto& c : controls) {
+        const std::vector<int> device = Numbers(report(c.name));
+        ASSERT_EQ(device.size(), 4u) << c.name;
+        for (size_t i = 0; i < 4; ++i) {
+            // Rounding to whole pixels moves an edge by at most one.
+            EXPECT_NEAR(device[i], c.logical[i] * 1.5, 1.0) << c.name << " " << i;
+        }
+    }
+    EXPECT_EQ(report("exit"), "0");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new VirtualScreen);
+    return RUN_ALL_TESTS();
+}
