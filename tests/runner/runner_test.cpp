@@ -82,6 +82,13 @@ class RunnerBase : public ::testing::Test {
 protected:
     explicit RunnerBase(Launch how = Launch::Native) : launch(how) {}
 
+    // The Wine cases are registered with ctest only when the Windows build
+    // and Wine are there; run by hand without them, they are skipped.
+    void SetUp() override {
+        if (!Native() && (!fs::exists(fs::path(ZAL_WINE_LOADER)) || !fs::exists(ProgramFile())))
+            GTEST_SKIP() << "no Windows build or no Wine";
+    }
+
     bool Native() const { return launch == Launch::Native; }
     std::string Program() const { return Native() ? "zalrun" : "zalrun.exe"; }
     std::string LineEnd() const { return Native() ? "\n" : "\r\n"; }
