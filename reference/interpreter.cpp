@@ -36,7 +36,6 @@ constexpr const char kTextChunk[] = "[text]";
 constexpr const char kOutOfMemory[] = "out of memory";  // the engine's own error
 
 // Fixed answers for an operation that failed outside the engine.
-constexpr WideChar kEmptyText[] = ZAL_WIDE("");
 constexpr WideChar kRunOutOfMemory[] = ZAL_WIDE("Error: out of memory");
 constexpr WideChar kRunOutOfMemoryLog[] =
     ZAL_WIDE("Error: out of memory (the library could not get the memory this run needed)");
@@ -104,7 +103,11 @@ void* Allocate(void* context, void* block, int size) {
 // Runs the job that the Interpreter holds.
 void Trampoline(js_State* J) {
     const Interpreter::Job job = Self(J).TakeJob();
-    job.run(J, job.data);
+    if (job.run) {
+        job.run(J, job.data);
+    } else {
+        js_pushundefined(J);
+    }
 }
 
 // print(...) and console.log(...): the arguments' string forms, separated by
