@@ -3,7 +3,6 @@
 #include <mujs.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -389,19 +388,15 @@ Slot GetInChain(js_State* J, int idx, const char* name) {
 }
 
 // A name as a key in an object literal: bare when it is an identifier or an
-// index, else quoted.
-bool IsPlainKey(const char* name) {
-    if (!*name) return false;
-    if (std::isdigit(static_cast<unsigned char>(*name))) {
-        for (const char* c = name; *c; ++c)
-            if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
-        return true;
-    }
-    for (const char* c = name; *c; ++c) {
-        const auto u = static_cast<unsigned char>(*c);
-        if (!(std::isalnum(u) || u == '_' || u == '$')) return false;
-    }
-    return true;
+// index (ASCII only, whatever the locale), else quoted.
+bool IsPlainKey(std::string_view name) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto word = [&digit](char c) {
+        return digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    };
+    if (name.empty()) return false;
+    if (digit(name.front())) return std::all_of(name.begin(), name.end(), digit);
+    return std::all_of(name.begin(), name.end(), word);
 }
 
 void PutValue(js_State* J, Walk& walk);
