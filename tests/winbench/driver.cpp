@@ -9,8 +9,8 @@
 //
 //   start <program>          run it (in the current folder), wait for its window
 //   read <control>           the control's text (Text, Run, Result, Log, Stacks)
-//   hook <dll>               install the DLL's LastTextHook in the program
-//                            (see last_text_hook.cpp)
+//   hook <dll>               install the DLL's WinbenchHook in the program
+//                            (see hook.cpp)
 //   type <text>              type the text (escapes as above) into the focus
 //   keys <key>               press a key: Tab, Shift+Tab, Enter, Space, F5,
 //                            Ctrl+Enter, Ctrl+V
@@ -30,9 +30,10 @@
 //                            pixels)
 //   minimum                  the smallest client area the window can be sized
 //                            to by the user: "minimum=W H"
-//   time <control> <file>    fill the control with the file's text (UTF-8) in
-//                            one WM_SETTEXT and report the milliseconds
-//   timeclick <control>      click through BM_CLICK, report the milliseconds
+//   time click <control>     with the hook installed: time a click on the
+//                            control inside the program
+//   time set <control>       the same for setting the text of the file named
+//                            by WINBENCH_TEXT into the control (WM_SETTEXT)
 //   screenshot <file.bmp>    the window as the screen shows it, frame
 //                            included, as a bitmap
 //   close                    close the window as the user would, report the
@@ -43,7 +44,6 @@
 #include <io.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -163,8 +163,7 @@ public:
         if (verb == "view") return View(Control(argument));
         if (verb == "resize") return Resize(argument);
         if (verb == "minimum") return Minimum();
-        if (verb == "time") return TimeSetText(argument);
-        if (verb == "timeclick") return TimeClick(Control(argument));
+        if (verb == "time") return Time(argument);
         if (verb == "screenshot") return Screenshot(argument);
         if (verb == "close") return Close();
         throw Failure{"unknown command: " + verb};
@@ -439,31 +438,26 @@ private:
     void Hook(const std::string& dll) {
         const HMODULE module = LoadLibraryW(Wide(dll).c_str());
         const auto procedure = reinterpret_cast<HOOKPROC>(
-            reinterpret_cast<void*>(GetProcAddress(module, "LastTextHook")));
+            reinterpret_cast<void*>(GetProcAddress(module, "WinbenchHook")));
         if (!procedure || !SetWindowsHookExW(WH_CALLWNDPROC, procedure, module, thread_)) {
             throw Failure{"cannot hook " + dll};
         }
     }
 
-    void TimeSetText(const std::string& argument) {
-        std::istringstream words(argument);
-        std::string name, file;
-        words >> name >> file;
-        std::ifstream in(file, std::ios::binary);
-        const std::string content((std::istreambuf_iterator<char>(in)), {});
-        const std::wstring text = Wide(content);
-        const HWND control = Control(name);
-        const auto start = std::chrono::steady_clock::now();
-        SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        const auto end = std::chrono::steady_clock::now();
-        Say("ms=" + std::to_string(std::chrono::duration<double, std::milli>(end - start).count()));
-    }
-
-    void TimeClick(HWND button) {
-        const auto start = std::chrono::steady_clock::now();
-        SendMessageW(button, BM_CLICK, 0, 0);
-        const auto end = std::chrono::steady_clock::now();
-        Say("ms=" + std::to_string(std::chrono::duration<double, std::milli>(end - start).count()));
+    // The hook appends the time to the file named by WINBENCH_TIMES.
+    void Time(const std::string& argument) {
+        const size_t space = argument.find(' ');
+        const std::string what = argument.substr(0, space);
+        if (space == std::string::npos || (what != "click" && what != "set")) {
+            throw Failure{"time click|set <control>"};
+        }
+        const HWND control = Control(argument.substr(space + 1));
+        static const UINT message = RegisterWindowMessageW(L"WinbenchTime");
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(window_, message, GetDlgCtrlID(control), what == "set",
+                                 SMTO_NORMAL, 30 * 60 * 1000, &ignored)) {
+            throw Failure{"the program does not answer"};
+        }
     }
 
     void Screenshot(const std::string& file) {

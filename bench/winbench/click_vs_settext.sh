@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# zalbench.exe under Wine: a click on Run whose log has 200,000 lines, against
+# setting the same text into the Log control in one WM_SETTEXT, measured side
+# by side in one session of the window, alternately, several times each, both
+# on the program's own thread (the test hook times them there); prints the
+# medians and their ratio.
+#
+#   bash bench/winbench/click_vs_settext.sh [linux-build] [windows-build]
+#
+# linux-build (default build/release) holds the test driver, its hook and the
+# Wine prefix of the window tests (ctest -R winbench.prefix96 makes it);
+# windows-build (default build/mingw-x86_64) holds zalbench.exe and the doubles.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+linux_build=$(cd "${1:-$root/build/release}" && pwd)
+windows_build=$(cd "${2:-$root/build/mingw-x86_64}" && pwd)
+driver=$linux_build/tests/winbench/winbench_driver.exe
+hook=$linux_build/tests/winbench/winbench_hook.dll
+prefix=$linux_build/tests/winbench/wine-prefix-96
+rounds=3
+lines=200000
+
+for needed in "$driver" "$hook" "$prefix/system.reg" "$windows_build/bin/zalbench.exe"; do
+    [ -e "$needed" ] || { echo "missing: $needed (build the tests and run ctest -R winbench.prefix96)" >&2; exit 1; }
+done
+loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(dirname "$loader")/wineserver
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A virtual screen: Xvfb tells its display number on the pipe.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1200x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
+read -r _ xvfb_pid <&3
+read -r display <&3
+
+cp "$windows_build/bin/zalbench.exe" "$windows_build/doubles/recording/ZAL.dll" "$work/"
+mkdir "$work/texts"
+# The interpreter's log: 200,000 lines ending in CR LF. The Log control then
+# shows them joined by CR LF, without the last one.
+awk -v n=$lines 'BEGIN { for (i = 1; i <= n; i++) printf "log line %d of the long run\r\n", i }' \
+    > "$work/texts/GetLog.txt"
+head -c -2 "$work/texts/GetLog.txt" > "$work/log.txt"
+
+windows() { echo "Z:$1" | tr / '\\'; }
+commands="start zalbench.exe"$'\n'"hook $(windows "$hook")"$'\n'
+for _ in $(seq $rounds); do
+    commands+="time click Run"$'\n'"time set Log"$'\n'
+done
+commands+="close"$'\n'
+(cd "$work" && printf '%s' "$commands" |
+    DISPLAY=:$display WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=C.UTF-8 \
+    ZAL_DOUBLE_TEXTS=$(windows "$work/texts") WINBENCH_TEXT=$(windows "$work/log.txt") \
+    WINBENCH_TIMES=$(windows "$work/times") "$loader" "$driver" > /dev/null)
+
+# The times alternate: click, WM_SETTEXT, click, ...
+sort_median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+click=$(awk 'NR % 2 == 1' "$work/times" | sort_median)
+set=$(awk 'NR % 2 == 0' "$work/times" | sort_median)
+echo "times (ms, click and WM_SETTEXT alternately):" $(cat "$work/times")
+awk -v c="$click" -v s="$set" -v lines=$lines -v rounds=$rounds 'BEGIN {
+    printf "click with a %d-line log:   median %9.1f ms over %d runs\n", lines, c, rounds
+    printf "WM_SETTEXT of the same text: median %9.1f ms over %d runs\n", s, rounds
+    printf "ratio click / WM_SETTEXT:    %.2f\n", c / s
+}'

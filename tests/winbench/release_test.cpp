@@ -1,0 +1,137 @@
+// The i686 zalbench.exe read from the file (a 32-bit GUI program with its
+// version block and manifest), and the release archive of the i686 build:
+// exactly the five files, each program and DLL a 32-bit image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/windows/pe.h"
+
+namespace fs = std::filesystem;
+using testing_support::ProcessOptions;
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+
+namespace {
+
+const fs::path kI686 = WINDOWS_I686_DIR;
+const fs::path kArchive = kI686 / RELEASE_ARCHIVE;
+
+pe::Image ReadImage(const fs::path& file) {
+    std::string error;
+    const auto image = pe::Read(file, &error);
+    if (!image) ADD_FAILURE() << file << ": " << error;
+    return image.value_or(pe::Image{});
+}
+
+bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+TEST(ZalbenchI686, IsA32BitGuiProgramWithItsVersionBlockAndManifest) {
+    const pe::Image image = ReadImage(kI686 / "bin" / "zalbench.exe");
+    EXPECT_EQ(image.machine, pe::kMachineI386);
+    EXPECT_FALSE(image.pe32plus);
+    EXPECT_FALSE(image.IsDll());
+    EXPECT_EQ(image.subsystem, pe::kSubsystemGui);
+
+    const pe::Resource* version = image.Find(pe::kResourceVersion);
+    ASSERT_NE(version, nullptr);
+    const auto info = pe::ReadVersion(version->data);
+    ASSERT_TRUE(info);
+    const std::array<std::uint16_t, 4> one = {1, 0, 0, 0};
+    EXPECT_EQ(info->fileVersion, one);
+    EXPECT_EQ(info->productVersion, one);
+    EXPECT_EQ(info->strings.at("FileDescription"), "zalbench");
+    EXPECT_EQ(info->strings.at("ProductName"), "zalbench");
+    EXPECT_EQ(info->strings.at("FileVersion"), "1.0.0.0");
+    EXPECT_EQ(info->strings.at("ProductVersion"), "1.0.0.0");
+    // The translation entry: "Translation" in UTF-16, then U.S. English (0x0409)
+    // and the Unicode code page (1200 = 0x04B0), little-endian.
+    const std::u16string key = u"Translation";
+    const std::string keyBytes(reinterpret_cast<const char*>(key.data()), key.size() * 2);
+    const size_t at = version->data.find(keyBytes);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(version->data.find(std::string("\x09\x04\xB0\x04", 4), at), std::string::npos);
+
+    const pe::Resource* manifest = image.Find(pe::kResourceManifest);
+    ASSERT_NE(manifest, nullptr);
+    EXPECT_EQ(manifest->id, 1u);  // the one Windows reads for a program
+    const std::string& xml = manifest->data;
+    EXPECT_TRUE(Contains(xml, ">PerMonitorV2, PerMonitor</dpiAwareness>")) << xml;
+    EXPECT_TRUE(Contains(xml, ">true/pm</dpiAware>")) << xml;
+    EXPECT_TRUE(Contains(xml, "name=\"Microsoft.Windows.Common-Controls\"")) << xml;
+    EXPECT_TRUE(Contains(xml, "version=\"6.0.0.0\"")) << xml;
+    EXPECT_TRUE(Contains(xml, "level=\"asInvoker\"")) << xml;
+}
+
+// The archive is made by the package step of the i686 build, run by the
+// fixture winbench.release_package just before.
+TEST(ReleaseArchive, HoldsTheFiveFilesWithThirtyTwoBitPrograms) {
+    ASSERT_TRUE(fs::exists(kArchive)) << kArchive;
+    TempDir dir;
+    ProcessOptions options;
+    options.directory = dir.path();
+    const auto listing = RunProcess(CMAKE_COMMAND, {"-E", "tar", "tf", kArchive.string()}, options);
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    const auto unpacked =
+        RunProcess(CMAKE_COMMAND, {"-E", "tar", "xf", kArchive.string()}, options);
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+
+    const fs::path top = dir.path() / kArchive.stem();
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), top).string());
+    }
+    const std::set<std::string> expected = {"README.txt", "ZAL.dll", "script.es", "zalbench.exe",
+                                            "zalrun.exe"};
+    EXPECT_EQ(files, expected) << listing.out;
+
+    const struct {
+        const char* file;
+        bool dll;
+        std::uint16_t subsystem;
+    } images[] = {
+        {"zalbench.exe", false, pe::kSubsystemGui},
+        {"zalrun.exe", false, pe::kSubsystemConsole},
+        {"ZAL.dll", true, 0},
+    };
+    for (const auto& i : images) {
+        const pe::Image image = ReadImage(top / i.file);
+        EXPECT_EQ(image.machine, pe::kMachineI386) << i.file;
+        EXPECT_FALSE(image.pe32plus) << i.file;
+        EXPECT_EQ(image.IsDll(), i.dll) << i.file;
+        if (i.subsystem) {
+            EXPECT_EQ(image.subsystem, i.subsystem) << i.file;
+        }
+    }
+    std::vector<std::string> exports = ReadImage(top / "ZAL.dll").exports;
+    std::sort(exports.begin(), exports.end());
+    EXPECT_EQ(exports, (std::vector<std::string>{"FreeZALInterface", "GetZALInterface"}));
+
+    EXPECT_EQ(ReadFile(top / "script.es"), ReadFile(EXAMPLE_SCRIPT));
+    // Every line of the README ends in CR LF.
+    const std::string readme = ReadFile(top / "README.txt");
+    EXPECT_FALSE(readme.empty());
+    size_t lineFeeds = 0, lineEnds = 0;
+    for (size_t i = 0; i < readme.size(); ++i) {
+        if (readme[i] != '\n') continue;
+        ++lineFeeds;
+        if (i > 0 && readme[i - 1] == '\r') ++lineEnds;
+    }
+    EXPECT_GT(lineFeeds, 0u);
+    EXPECT_EQ(lineEnds, lineFeeds);
+    for (const char* name : {"zalbench.exe", "zalrun.exe", "ZAL.dll", "script.es"}) {
+        EXPECT_TRUE(Contains(readme, name)) << name;
+    }
+}
+
+}  // namespace
