@@ -4,16 +4,11 @@
 // uses the Wine prefix named by WINBENCH_PREFIX (made by a ctest fixture,
 // with the screen's DPI set there); each case gets a fresh folder holding
 // zalbench.exe and, when the case wants one, a double as ZAL.dll.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -22,16 +17,15 @@
 #include <vector>
 
 #include "tests/support/process.h"
-
-extern char** environ;
+#include "tests/winbench/screen.h"
 
 namespace fs = std::filesystem;
 using testing_support::ProcessOptions;
 using testing_support::ReadFile;
-using testing_support::RunProcess;
 using testing_support::RunUnderWine;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+using winbench::WindowsPath;
 
 namespace {
 
@@ -46,62 +40,24 @@ struct Screen {
 };
 Screen screen;
 
-// A virtual X screen for the whole run, and Wine's server of the prefix kept
-// up between the cases; both are stopped at the end.
-class VirtualScreen : public ::testing::Environment {
+// A virtual X screen for the whole run; Wine's server of the prefix stays up
+// between the cases and is stopped with the screen.
+class ScreenForTheRun : public ::testing::Environment {
 public:
     void SetUp() override {
         const char* prefix = std::getenv("WINBENCH_PREFIX");
         if (!prefix || !*prefix) throw std::runtime_error("WINBENCH_PREFIX is not set");
         screen.prefix = prefix;
-        int pipe[2];
-        if (::pipe(pipe) != 0) throw std::runtime_error("pipe");
-        const std::string fd = std::to_string(pipe[1]);
-        std::vector<std::string> args = {WINBENCH_XVFB, "-displayfd",   fd,          "-screen",
-                                         "0",           "1920x1200x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, pipe[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&xvfb_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipe[1]);
-        if (spawned != 0) throw std::runtime_error("cannot start Xvfb");
-        // Xvfb writes its display number to the pipe once it takes clients.
-        std::string number;
-        char c;
-        while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
-        close(pipe[0]);
-        if (number.empty()) throw std::runtime_error("Xvfb did not start");
-        screen.display = ":" + number;
+        virtualScreen_ = std::make_unique<winbench::VirtualScreen>();
+        virtualScreen_->UsePrefix(screen.prefix);
+        screen.display = virtualScreen_->display();
     }
 
-    void TearDown() override {
-        // Wine's processes hold connections to the screen: stop them first.
-        ProcessOptions options;
-        options.env = {{"WINEPREFIX", screen.prefix}};
-        RunProcess(WINBENCH_WINESERVER, {"-k"}, options);
-        if (xvfb_ > 0) {
-            kill(xvfb_, SIGTERM);
-            waitpid(xvfb_, nullptr, 0);
-        }
-    }
+    void TearDown() override { virtualScreen_.reset(); }
 
 private:
-    pid_t xvfb_ = 0;
+    std::unique_ptr<winbench::VirtualScreen> virtualScreen_;
 };
-
-std::string WindowsPath(const fs::path& path) {
-    std::string out = "Z:" + path.string();
-    for (char& c : out) {
-        if (c == '/') c = '\\';
-    }
-    return out;
-}
 
 // What the driver reported: "name=value" lines, values unescaped.
 class Report {
@@ -391,6 +347,6 @@ TEST(WorkbenchAt144Dpi, ClientAreaAndControlsScaledByOneAndAHalf) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new VirtualScreen);
+    ::testing::AddGlobalTestEnvironment(new ScreenForTheRun);
     return RUN_ALL_TESTS();
 }

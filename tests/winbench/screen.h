@@ -1,0 +1,36 @@
+// A virtual X screen (Xvfb) for Windows programs run under Wine, and the
+// helpers the workbench's Wine tests share.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace winbench {
+
+class VirtualScreen {
+public:
+    // Starts Xvfb on a free display, 1920 x 1200 pixels; throws if it cannot.
+    VirtualScreen();
+    // Stops Wine's server of the prefix (Wine's processes hold connections to
+    // the screen), then Xvfb.
+    ~VirtualScreen();
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    // The value for DISPLAY, e.g. ":1".
+    const std::string& display() const { return display_; }
+    // The Wine prefix whose server is stopped with the screen.
+    void UsePrefix(const std::string& prefix) { prefix_ = prefix; }
+
+private:
+    pid_t xvfb_ = 0;
+    std::string display_;
+    std::string prefix_;
+};
+
+// The Windows name of a Unix path under Wine: Z: is the Unix root.
+std::string WindowsPath(const std::filesystem::path& path);
+
+}  // namespace winbench
