@@ -7,9 +7,10 @@
 #
 #   bash bench/winbench/click_vs_settext.sh [linux-build] [windows-build]
 #
-# linux-build (default build/release) holds the test driver, its hook and the
-# Wine prefix of the window tests (ctest -R winbench.prefix96 makes it);
-# windows-build (default build/mingw-x86_64) holds zalbench.exe and the doubles.
+# linux-build (default build/release) holds the test driver and its hook
+# (built with the Windows tests); windows-build (default build/mingw-x86_64)
+# holds zalbench.exe and the doubles. A fresh Wine prefix and a virtual X
+# screen are made for the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,17 +18,17 @@ linux_build=$(cd "${1:-$root/build/release}" && pwd)
 windows_build=$(cd "${2:-$root/build/mingw-x86_64}" && pwd)
 driver=$linux_build/tests/winbench/winbench_driver.exe
 hook=$linux_build/tests/winbench/winbench_hook.dll
-prefix=$linux_build/tests/winbench/wine-prefix-96
 rounds=3
 lines=200000
 
-for needed in "$driver" "$hook" "$prefix/system.reg" "$windows_build/bin/zalbench.exe"; do
-    [ -e "$needed" ] || { echo "missing: $needed (build the tests and run ctest -R winbench.prefix96)" >&2; exit 1; }
+for needed in "$driver" "$hook" "$windows_build/bin/zalbench.exe"; do
+    [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
 done
 loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(dirname "$loader")/wineserver
 
 work=$(mktemp -d)
+prefix=$work/prefix
 xvfb_pid=""
 cleanup() {
     WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
@@ -35,6 +36,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+cmake -DLOADER="$loader" -DWINESERVER="$wineserver" -DPREFIX="$prefix" -DDPI=96 \
+    -P "$root/tests/winbench/prefix.cmake" > /dev/null
 
 # A virtual screen: Xvfb tells its display number on the pipe.
 exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1200x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)

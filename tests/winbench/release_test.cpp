@@ -42,6 +42,11 @@ TEST(ZalbenchI686, IsA32BitGuiProgramWithItsVersionBlockAndManifest) {
     EXPECT_FALSE(image.pe32plus);
     EXPECT_FALSE(image.IsDll());
     EXPECT_EQ(image.subsystem, pe::kSubsystemGui);
+    // Nothing but Windows' own DLLs: it runs from any folder holding ZAL.dll.
+    EXPECT_FALSE(image.imports.empty());
+    for (const std::string& name : image.imports) {
+        EXPECT_TRUE(pe::IsSystemDll(name)) << name;
+    }
 
     const pe::Resource* version = image.Find(pe::kResourceVersion);
     ASSERT_NE(version, nullptr);
