@@ -14,8 +14,11 @@
 //   type <text>              type the text (escapes as above) into the focus
 //   keys <key>               press a key: Tab, Shift+Tab, Enter, Space, F5,
 //                            Ctrl+Enter, Ctrl+V
-//   paste <count>            put that many characters "p" on the clipboard
-//                            and press Ctrl+V
+//   paste <text>             put the text (escapes as above) on the
+//                            clipboard and press Ctrl+V
+//   where <control> <index>  where the control shows its character at the
+//                            index: "where=X Y", in the control's client
+//                            pixels
 //   write <file> <text>      write the text (escapes as above) to the file,
 //                            as UTF-8, e.g. to change a double's answers
 //   click <control>          a left mouse click in the middle of the control
@@ -155,7 +158,8 @@ public:
         if (verb == "hook") return Hook(argument);
         if (verb == "type") return Type(Unescape(argument));
         if (verb == "keys") return Keys(argument);
-        if (verb == "paste") return Paste(std::stoi(argument));
+        if (verb == "paste") return Paste(Unescape(argument));
+        if (verb == "where") return Where(argument);
         if (verb == "click") return Click(Control(argument));
         if (verb == "focus") return Say("focus=" + Name(Focus()));
         if (verb == "geometry") return Geometry();
@@ -318,8 +322,7 @@ private:
         throw Failure{"unknown key " + spec};
     }
 
-    void Paste(int count) {
-        const std::wstring text(static_cast<size_t>(count), L'p');
+    void Paste(const std::wstring& text) {
         HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
         if (!memory) throw Failure{"out of memory"};
         std::copy(text.c_str(), text.c_str() + text.size() + 1,
@@ -330,6 +333,16 @@ private:
         SetClipboardData(CF_UNICODETEXT, memory);
         CloseClipboard();
         Keys("Ctrl+V");
+    }
+
+    void Where(const std::string& argument) {
+        std::istringstream words(argument);
+        std::string name;
+        int index = 0;
+        words >> name >> index;
+        const LRESULT at = Ask(Control(name), EM_POSFROMCHAR, static_cast<WPARAM>(index));
+        Say("where=" + std::to_string(static_cast<short>(LOWORD(at))) + " " +
+            std::to_string(static_cast<short>(HIWORD(at))));
     }
 
     static void Write(const std::string& argument) {

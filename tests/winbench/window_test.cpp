@@ -274,7 +274,8 @@ TEST_F(Workbench, LongTextsArriveWholeAndInView) {
     Answer("GetFunctionStack", functions.str());
     const Report report = Drive(
         "start zalbench.exe\nclick Run\nread Result\nview Result\nview Log\nview Stacks\n"
-        "paste 40000\nread Text\nclose\n");
+        "paste " +
+        std::string(40000, 'p') + "\nread Text\nclose\n");
     EXPECT_EQ(report("Result"), result);
     // Result shows its start; Log and Stacks end with their last line in view.
     EXPECT_EQ(report("first", 0), "0");
@@ -287,6 +288,20 @@ TEST_F(Workbench, LongTextsArriveWholeAndInView) {
     // Nothing caps what is pasted into Text either.
     EXPECT_EQ(report("Text").size(), 40000u);
     EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, TabStopsAreFourCharactersApart) {
+    // A pasted tab: the character after it stands four average character
+    // widths on, 20 to 28 pixels in Tahoma 8 (Wine scales tab stops by the
+    // system font's width), where the default eight are 40 to 56.
+    const Report report =
+        Drive("start zalbench.exe\npaste \\tX\nwhere Text 0\nwhere Text 1\nclose\n");
+    const std::vector<int> tab = Numbers(report("where", 0));
+    const std::vector<int> after = Numbers(report("where", 1));
+    ASSERT_EQ(tab.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_GE(after[0] - tab[0], 16);
+    EXPECT_LE(after[0] - tab[0], 34);
 }
 
 TEST_F(Workbench, RunWithoutInterfaceAddsOneLine) {
