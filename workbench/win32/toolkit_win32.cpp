@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -270,7 +271,8 @@ public:
         hwnd_ = CreateWindowExW(kWindowExStyle, kWindowClass, Terminated(style.caption).c_str(),
                                 kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-        if (!hwnd_) return;
+        // Without its window the program would wait for messages forever.
+        if (!hwnd_) throw std::runtime_error("the window could not be created");
         dpi_ = Dpi().WindowDpi(hwnd_);
         font_ = MakeFont();
         const SIZE size = Dpi().WindowSize(Scale(clientWidth_), Scale(clientHeight_), dpi_);
