@@ -433,13 +433,13 @@ private:
     // scaled anew.
     void Rescale(UINT dpi) {
         dpi_ = dpi;
-        const HFONT font = MakeFont();
-        if (!font) return;
-        for (const HWND child : children_) {
-            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        if (const HFONT font = MakeFont()) {
+            for (const HWND child : children_) {
+                SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            }
+            if (font_) DeleteObject(font_);
+            font_ = font;
         }
-        if (font_) DeleteObject(font_);
-        font_ = font;
         for (const auto& memo : memos_) memo->Place();
         for (const auto& edit : edits_) edit->Place();
         for (const auto& button : buttons_) button->Place();
