@@ -306,14 +306,20 @@ TEST_P(Runner, ReleaseFailureIsReportedButTheRunSucceeds) {
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_P(Runner, NullAndEmptyTextsPrintAsEmpty) {
-    for (const char* variant : {"null_texts", "empty_texts"}) {
-        SCOPED_TRACE(variant);
-        Install(variant);
-        const ProcessResult r = Run();
-        ExpectOutput(r.out, Expected(Texts{}));
-        EXPECT_EQ(r.status, 0);
-    }
+// Each variant runs in a folder of its own: under Wine a library just
+// unloaded is not replaced in place.
+TEST_P(Runner, NullTextsPrintAsEmpty) {
+    Install("null_texts");
+    const ProcessResult r = Run();
+    ExpectOutput(r.out, Expected(Texts{}));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_P(Runner, EmptyTextsPrintAsEmpty) {
+    Install("empty_texts");
+    const ProcessResult r = Run();
+    ExpectOutput(r.out, Expected(Texts{}));
+    EXPECT_EQ(r.status, 0);
 }
 
 // Texts far longer than a conversion piece come out whole, none cut.
