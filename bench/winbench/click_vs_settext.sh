@@ -62,9 +62,10 @@ commands+="close"$'\n'
 (cd "$work" && printf '%s' "$commands" |
     DISPLAY=:$display WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=C.UTF-8 \
     ZAL_DOUBLE_TEXTS=$(windows "$work/texts") WINBENCH_TEXT=$(windows "$work/log.txt") \
-    WINBENCH_TIMES=$(windows "$work/times") "$loader" "$driver" > /dev/null)
+    WINBENCH_REPORT=$(windows "$work/report") "$loader" "$driver" > /dev/null)
 
 # The times alternate: click, WM_SETTEXT, click, ...
+sed -n 's/^ms=//p' "$work/report" > "$work/times"
 sort_median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 click=$(awk 'NR % 2 == 1' "$work/times" | sort_median)
 set=$(awk 'NR % 2 == 0' "$work/times" | sort_median)

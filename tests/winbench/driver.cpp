@@ -37,6 +37,9 @@
 //                            control inside the program
 //   time set <control>       the same for setting the text of the file named
 //                            by WINBENCH_TEXT into the control (WM_SETTEXT)
+//   font <control>           with the hook: report the control's font
+//   dpichange <dpi>          with the hook: tell the window it moved to a
+//                            monitor of that DPI
 //   screenshot <file.bmp>    the window as the screen shows it, frame
 //                            included, as a bitmap
 //   close                    close the window as the user would, report the
@@ -168,6 +171,8 @@ public:
         if (verb == "resize") return Resize(argument);
         if (verb == "minimum") return Minimum();
         if (verb == "time") return Time(argument);
+        if (verb == "font") return ToHook(L"WinbenchFont", GetDlgCtrlID(Control(argument)));
+        if (verb == "dpichange") return ToHook(L"WinbenchDpi", std::stoi(argument));
         if (verb == "screenshot") return Screenshot(argument);
         if (verb == "close") return Close();
         throw Failure{"unknown command: " + verb};
@@ -457,7 +462,17 @@ private:
         }
     }
 
-    // The hook appends the time to the file named by WINBENCH_TIMES.
+    // A message for the hook; it answers in the file named by
+    // WINBENCH_REPORT.
+    void ToHook(const wchar_t* name, int wParam) {
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutW(window_, RegisterWindowMessageW(name), wParam, 0, SMTO_NORMAL,
+                                 kPatience, &ignored)) {
+            throw Failure{"the program does not answer"};
+        }
+        Settle();
+    }
+
     void Time(const std::string& argument) {
         const size_t space = argument.find(' ');
         const std::string what = argument.substr(0, space);

@@ -1,18 +1,22 @@
-// A hook DLL that the driver puts into zalbench.exe, to see and to time from
-// inside the program what cannot be seen or timed well from outside:
+// A hook DLL that the driver puts into zalbench.exe, to see, to time and to
+// do from inside the program what cannot be seen, timed or done well from
+// outside. Answers are appended as lines to the file named by the
+// environment variable WINBENCH_REPORT.
 //
 // - When a control is destroyed, which happens only after the window's close
-//   handler has run, it appends the control's last text (UTF-8) to the file
-//   named by the environment variable WINBENCH_LAST_TEXTS, one
-//   "<control id>=<text>" line per control, \r and \n escaped. The text a
-//   close handler adds is seen no other way.
-// - The registered message "WinbenchTime" sent to the main window times, on
-//   the program's own thread, a click on the control whose ID is wParam
-//   (lParam 0), or setting the text of the file named by the environment
-//   variable WINBENCH_TEXT (UTF-8) into that control in one WM_SETTEXT
-//   (lParam 1). The milliseconds are appended as one line to the file named
-//   by WINBENCH_TIMES. (A text sent from another process would be copied
-//   between the processes on the way, which is not what is measured.)
+//   handler has run: "<control id>=<its last text>" (\r and \n escaped). The
+//   text a close handler adds is seen no other way.
+// - "WinbenchTime" sent to the main window times, on the program's own
+//   thread, a click on the control whose ID is wParam (lParam 0), or setting
+//   the text of the file named by WINBENCH_TEXT (UTF-8) into that control in
+//   one WM_SETTEXT (lParam 1): "ms=<milliseconds>". (A text sent from another
+//   process would be copied between the processes on the way, which is not
+//   what is measured.)
+// - "WinbenchFont" with a control ID in wParam: "font=<height> <face>" of the
+//   font the control uses.
+// - "WinbenchDpi" with a DPI in wParam: tells the window that it moved to a
+//   monitor of that DPI (WM_DPICHANGED), suggesting the size that keeps its
+//   client area's logical size, as Windows does.
 #include <windows.h>
 
 #include <chrono>
@@ -55,6 +59,8 @@ void Append(const std::wstring& file, const std::string& bytes) {
     }
 }
 
+void Report(const std::string& line) { Append(Environment(L"WINBENCH_REPORT"), line + "\n"); }
+
 void SaveLastText(HWND control) {
     const int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -69,7 +75,7 @@ void SaveLastText(HWND control) {
             line += c;
         }
     }
-    Append(Environment(L"WINBENCH_LAST_TEXTS"), Utf8(line + L"\n"));
+    Report(Utf8(line));
 }
 
 void Time(HWND window, int id, bool setText) {
@@ -87,7 +93,31 @@ void Time(HWND window, int id, bool setText) {
     }
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;
-    Append(Environment(L"WINBENCH_TIMES"), std::to_string(elapsed.count()) + "\n");
+    Report("ms=" + std::to_string(elapsed.count()));
+}
+
+void ReportFont(HWND window, int id) {
+    LOGFONTW font = {};
+    const auto handle =
+        reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, id), WM_GETFONT, 0, 0));
+    if (!handle || !GetObjectW(handle, sizeof font, &font)) return Report("font=none");
+    Report("font=" + std::to_string(font.lfHeight) + " " + Utf8(font.lfFaceName));
+}
+
+void ChangeDpi(HWND window, UINT dpi) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    const auto getDpi = reinterpret_cast<GetDpi>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const int old = getDpi ? static_cast<int>(getDpi(window)) : 96;
+    RECT outer, client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frameWidth = (outer.right - outer.left) - client.right;
+    const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+    RECT suggested = outer;
+    suggested.right = outer.left + MulDiv(client.right, static_cast<int>(dpi), old) + frameWidth;
+    suggested.bottom = outer.top + MulDiv(client.bottom, static_cast<int>(dpi), old) + frameHeight;
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
 }  // namespace
@@ -95,12 +125,15 @@ void Time(HWND window, int id, bool setText) {
 extern "C" __declspec(dllexport) LRESULT CALLBACK
     WinbenchHook(int code, WPARAM wParam, LPARAM lParam) {
     static const UINT time = RegisterWindowMessageW(L"WinbenchTime");
+    static const UINT font = RegisterWindowMessageW(L"WinbenchFont");
+    static const UINT dpi = RegisterWindowMessageW(L"WinbenchDpi");
     if (code == HC_ACTION) {
         const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        const int id = static_cast<int>(call->wParam);
         if (call->message == WM_DESTROY && GetParent(call->hwnd)) SaveLastText(call->hwnd);
-        if (time != 0 && call->message == time) {
-            Time(call->hwnd, static_cast<int>(call->wParam), call->lParam != 0);
-        }
+        if (time != 0 && call->message == time) Time(call->hwnd, id, call->lParam != 0);
+        if (font != 0 && call->message == font) ReportFont(call->hwnd, id);
+        if (dpi != 0 && call->message == dpi) ChangeDpi(call->hwnd, static_cast<UINT>(id));
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

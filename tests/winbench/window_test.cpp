@@ -113,6 +113,28 @@ std::vector<int> Numbers(const std::string& text) {
     return numbers;
 }
 
+// The window's client area, minimum size and controls at 1.5 times their
+// logical size, from the driver's "geometry" and "minimum".
+void ExpectScaledByOneAndAHalf(const Report& report) {
+    EXPECT_EQ(report("client"), "1302 798");
+    EXPECT_EQ(report("minimum"), "1302 798");
+    const struct {
+        const char* name;
+        std::vector<int> logical;
+    } controls[] = {
+        {"Text", {8, 8, 511, 322}},  {"Run", {8, 336, 75, 25}},      {"Result", {89, 338, 430, 21}},
+        {"Log", {8, 384, 511, 140}}, {"Stacks", {525, 8, 335, 516}},
+    };
+    for (const auto& c : controls) {
+        const std::vector<int> device = Numbers(report(c.name));
+        ASSERT_EQ(device.size(), 4u) << c.name;
+        for (size_t i = 0; i < 4; ++i) {
+            // Rounding to whole pixels moves an edge by at most one.
+            EXPECT_NEAR(device[i], c.logical[i] * 1.5, 1.0) << c.name << " " << i;
+        }
+    }
+}
+
 class Workbench : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,7 +161,7 @@ protected:
             {"LC_ALL", "C.UTF-8"},
             {"ZAL_DOUBLE_TEXTS", WindowsPath(dir.path() / "texts")},
             {"ZAL_DOUBLE_RECORD", WindowsPath(dir.path() / "calls")},
-            {"WINBENCH_LAST_TEXTS", WindowsPath(dir.path() / "last")},
+            {"WINBENCH_REPORT", WindowsPath(dir.path() / "report")},
         };
         options.input = commands;
         const auto result = RunUnderWine(kDriver, {}, options);
@@ -210,6 +232,39 @@ TEST_F(Workbench, WindowGeometryTabOrderAndResizing) {
     EXPECT_EQ(report("Result", 1), "89 524 630 21");
     EXPECT_EQ(report("Log", 1), "8 570 711 222");
     EXPECT_EQ(report("Stacks", 1), "725 8 467 784");
+    EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, MovingToAMonitorOfAnotherDpiRescalesFontAndControls) {
+    // Wine keeps the frame it had, so the client area comes out a little
+    // larger than 1.5 times 868 x 532 and the layout shares the rest: the
+    // margins and the fixed sizes show the new scale.
+    const Report report = Drive("start zalbench.exe\nhook " + WindowsPath(kHook) +
+                                "\nfont Text\ndpichange 144\ngeometry\nfont Text\n"
+                                "font Run\nfont Log\nclose\n");
+    const std::vector<int> client = Numbers(report("client"));
+    const std::vector<int> text = Numbers(report("Text"));
+    const std::vector<int> run = Numbers(report("Run"));
+    const std::vector<int> result = Numbers(report("Result"));
+    const std::vector<int> log = Numbers(report("Log"));
+    const std::vector<int> stacks = Numbers(report("Stacks"));
+    ASSERT_EQ(client.size(), 2u);
+    for (const auto* bounds : {&text, &run, &result, &log, &stacks}) ASSERT_EQ(bounds->size(), 4u);
+    EXPECT_GE(client[0], 1302);
+    EXPECT_GE(client[1], 798);
+    EXPECT_EQ(text[0], 12);
+    EXPECT_EQ(text[1], 12);
+    EXPECT_EQ(run[2], 113);
+    EXPECT_EQ(run[3], 38);
+    EXPECT_EQ(result[3], 32);
+    EXPECT_NEAR(stacks[0] + stacks[2], client[0] - 12, 1);
+    EXPECT_NEAR(stacks[1] + stacks[3], client[1] - 12, 1);
+    EXPECT_NEAR(log[1] + log[3], client[1] - 12, 1);
+    const Report hook(ReadFile(dir.path() / "report"));
+    EXPECT_EQ(hook("font", 0), "-11 Tahoma");
+    EXPECT_EQ(hook("font", 1), "-16 Tahoma");
+    EXPECT_EQ(hook("font", 2), "-16 Tahoma");
+    EXPECT_EQ(hook("font", 3), "-16 Tahoma");
     EXPECT_EQ(report("exit"), "0");
 }
 
@@ -319,7 +374,7 @@ TEST_F(Workbench, ReleaseFailureAddsItsLineAtClose) {
     const Report report = Drive("start zalbench.exe\nhook " + WindowsPath(kHook) + "\nclose\n");
     EXPECT_EQ(report("exit"), "0");
     // The hook saw the controls' last texts as the window went.
-    const Report last(ReadFile(dir.path() / "last"));
+    const Report last(ReadFile(dir.path() / "report"));
     EXPECT_EQ(last("103"),
               " DLL version GetVersion\r\nОшибка освобождения интерфейса ZAL_INTERFACE");
     EXPECT_NE(Calls().find("FreeZALInterface"), std::string::npos);
@@ -332,29 +387,20 @@ TEST(WorkbenchAt144Dpi, ClientAreaAndControlsScaledByOneAndAHalf) {
     fs::copy_file(kWindowsBuild / "bin" / "zalbench.exe", dir.path() / "zalbench.exe");
     ProcessOptions options;
     options.directory = dir.path();
-    options.env = {{"WINEPREFIX", screen.prefix}, {"DISPLAY", screen.display}};
-    options.input = "start zalbench.exe\ndpi\ngeometry\nminimum\nclose\n";
+    options.env = {{"WINEPREFIX", screen.prefix},
+                   {"DISPLAY", screen.display},
+                   {"WINBENCH_REPORT", WindowsPath(dir.path() / "report")}};
+    options.input = "start zalbench.exe\nhook " + WindowsPath(kHook) +
+                    "\nfont Text\nfont Stacks\ndpi\ngeometry\nminimum\nclose\n";
     const auto result = RunUnderWine(kDriver, {}, options);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     const Report report(result.out);
     EXPECT_EQ(report("dpi"), "144");
-    EXPECT_EQ(report("client"), "1302 798");
-    EXPECT_EQ(report("minimum"), "1302 798");
-    const struct {
-        const char* name;
-        std::vector<int> logical;
-    } controls[] = {
-        {"Text", {8, 8, 511, 322}},  {"Run", {8, 336, 75, 25}},      {"Result", {89, 338, 430, 21}},
-        {"Log", {8, 384, 511, 140}}, {"Stacks", {525, 8, 335, 516}},
-    };
-    for (const auto& c : controls) {
-        const std::vector<int> device = Numbers(report(c.name));
-        ASSERT_EQ(device.size(), 4u) << c.name;
-        for (size_t i = 0; i < 4; ++i) {
-            // Rounding to whole pixels moves an edge by at most one.
-            EXPECT_NEAR(device[i], c.logical[i] * 1.5, 1.0) << c.name << " " << i;
-        }
-    }
+    ExpectScaledByOneAndAHalf(report);
+    // Tahoma 8 points at 144 DPI: -MulDiv(8, 144, 72).
+    const Report hook(ReadFile(dir.path() / "report"));
+    EXPECT_EQ(hook("font", 0), "-16 Tahoma");
+    EXPECT_EQ(hook("font", 1), "-16 Tahoma");
     EXPECT_EQ(report("exit"), "0");
 }
 
