@@ -2,18 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/script_file.h"
+#include "platform/script_file_bounded.h"
 
 namespace script_file {
 namespace {
-
-std::string TooLarge(std::size_t limit) {
-    return "larger than " + std::to_string(limit) + " bytes";
-}
 
 // Owns an open descriptor.
 class Descriptor {
@@ -55,34 +51,24 @@ bool Read(text::WideView name, std::size_t limit, std::string& content, std::str
         why = "not a regular file";
         return false;
     }
-    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit) {
-        why = TooLarge(limit);
+    if (info.st_size < 0) {
+        why = std::strerror(EINVAL);
         return false;
     }
-    // The size is a hint: the file may change while it is read. One byte more
-    // than the limit is asked for, to tell a file that grew past it.
-    content.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == content.size()) {
-            if (got > limit) break;
-            content.resize(std::min(limit + 1, content.size() + (content.size() / 2) + 4096));
-        }
-        const ssize_t n = ::read(file.get(), content.data() + got, content.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = std::strerror(errno);
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > limit) {
-        why = TooLarge(limit);
-        return false;
-    }
-    content.resize(got);
-    return true;
+    return ReadBounded(static_cast<unsigned long long>(info.st_size), limit, content, why,
+                       [&](char* into, std::size_t room, std::size_t& got, std::string& error) {
+                           for (;;) {
+                               const ssize_t n = ::read(file.get(), into, room);
+                               if (n >= 0) {
+                                   got = static_cast<std::size_t>(n);
+                                   return true;
+                               }
+                               if (errno != EINTR) {
+                                   error = std::strerror(errno);
+                                   return false;
+                               }
+                           }
+                       });
 }
 
 }  // namespace script_file

@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include "platform/script_file.h"
+#include "platform/script_file_bounded.h"
 
 namespace script_file {
 namespace {
-
-std::string TooLarge(std::size_t limit) {
-    return "larger than " + std::to_string(limit) + " bytes";
-}
 
 // The system's wording of an error code, in UTF-8, without the final period
 // and line break.
@@ -68,35 +65,22 @@ bool Read(text::WideView name, std::size_t limit, std::string& content, std::str
         why = Describe(GetLastError());
         return false;
     }
-    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > limit) {
-        why = TooLarge(limit);
+    if (size.QuadPart < 0) {
+        why = Describe(ERROR_INVALID_DATA);
         return false;
     }
-    // One byte more than the limit is asked for, to tell a file that grew
-    // past it while it was read.
-    content.resize(static_cast<std::size_t>(size.QuadPart) + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == content.size()) {
-            if (got > limit) break;
-            content.resize(std::min(limit + 1, content.size() + (content.size() / 2) + 4096));
-        }
-        const DWORD ask =
-            static_cast<DWORD>(std::min<std::size_t>(content.size() - got, DWORD{1} << 30));
-        DWORD n = 0;
-        if (!ReadFile(file.get(), content.data() + got, ask, &n, nullptr)) {
-            why = Describe(GetLastError());
-            return false;
-        }
-        if (n == 0) break;
-        got += n;
-    }
-    if (got > limit) {
-        why = TooLarge(limit);
-        return false;
-    }
-    content.resize(got);
-    return true;
+    return ReadBounded(static_cast<unsigned long long>(size.QuadPart), limit, content, why,
+                       [&](char* into, std::size_t room, std::size_t& got, std::string& error) {
+                           const DWORD ask =
+                               static_cast<DWORD>(std::min<std::size_t>(room, DWORD{1} << 30));
+                           DWORD n = 0;
+                           if (!ReadFile(file.get(), into, ask, &n, nullptr)) {
+                               error = Describe(GetLastError());
+                               return false;
+                           }
+                           got = n;
+                           return true;
+                       });
 }
 
 }  // namespace script_file
