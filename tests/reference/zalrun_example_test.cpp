@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
+#include "tests/support/example_output.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -18,34 +20,7 @@ TEST(ZalrunExample, PrintsTheExampleScriptsRun) {
     const ProcessResult run = RunProcess(ZALRUN_PATH, {}, options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out,
-              "\n"
-              "[Interpreter version: ZAL reference interpreter " ZAL_VERSION
-              ", MuJS 1.3.2]\n"
-              "\n"
-              "Translating\n"
-              "\n"
-              "\n"
-              "\n"
-              "***END***\n"
-              "Result: found 10 primes\n"
-              "+++Log+++\n"
-              "Primes below 30: 2 3 5 7 11 13 17 19 23 29\r\n"
-              "found 10 primes, the largest is 29\n"
-              "+++Variable stack+++\n"
-              "found = 10\r\n"
-              "primes = Array(10)\r\n"
-              "range = Object\r\n"
-              "title = \"Primes below 30\"\n"
-              "+++Object stack+++\n"
-              "primes = [2, 3, 5, 7, 11, 13, 17, 19, 23, 29]\r\n"
-              "range = {from: 2, to: 30}\n"
-              "+++Parameter stack+++\n"
-              "\n"
-              "+++Function stack+++\n"
-              "collect(from, to)\r\n"
-              "isPrime(n)\n"
-              "Press any key to continue . . . \n");
+    EXPECT_EQ(run.out, std::string(kExampleOutput) + "Press any key to continue . . . \n");
 }
 
 }  // namespace

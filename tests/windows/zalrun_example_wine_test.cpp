@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/example_output.h"
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
@@ -34,33 +35,7 @@ TEST(WindowsZalrunExample, PrintsTheExampleScriptsRunWithCrLf) {
     const ProcessResult run = RunUnderWine(dir.path() / "zalrun.exe", {}, options);
 
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string expected = WithCrLf(
-        "\n"
-        "[Interpreter version: ZAL reference interpreter " ZAL_VERSION
-        ", MuJS 1.3.2]\n"
-        "\n"
-        "Translating\n"
-        "\n"
-        "\n"
-        "\n"
-        "***END***\n"
-        "Result: found 10 primes\n"
-        "+++Log+++\n"
-        "Primes below 30: 2 3 5 7 11 13 17 19 23 29\n"
-        "found 10 primes, the largest is 29\n"
-        "+++Variable stack+++\n"
-        "found = 10\n"
-        "primes = Array(10)\n"
-        "range = Object\n"
-        "title = \"Primes below 30\"\n"
-        "+++Object stack+++\n"
-        "primes = [2, 3, 5, 7, 11, 13, 17, 19, 23, 29]\n"
-        "range = {from: 2, to: 30}\n"
-        "+++Parameter stack+++\n"
-        "\n"
-        "+++Function stack+++\n"
-        "collect(from, to)\n"
-        "isPrime(n)\n");
+    const std::string expected = WithCrLf(std::string(kExampleOutput));
     ASSERT_EQ(run.out.substr(0, expected.size()), expected);
     // Then the command interpreter's pause prompt: Windows' own, or Wine's.
     const std::string pause = run.out.substr(expected.size());

@@ -1,0 +1,39 @@
+// What zalrun prints for examples/script.es with the project's ZAL.dll, up
+// to the pause, with the line ends zalrun itself writes as line feeds (the
+// interpreter's own lines end in CR LF). ZAL_VERSION is the project's
+// version, given by the build.
+#pragma once
+
+#include <string_view>
+
+namespace testing_support {
+
+inline constexpr std::string_view kExampleOutput =
+    "\n"
+    "[Interpreter version: ZAL reference interpreter " ZAL_VERSION
+    ", MuJS 1.3.2]\n"
+    "\n"
+    "Translating\n"
+    "\n"
+    "\n"
+    "\n"
+    "***END***\n"
+    "Result: found 10 primes\n"
+    "+++Log+++\n"
+    "Primes below 30: 2 3 5 7 11 13 17 19 23 29\r\n"
+    "found 10 primes, the largest is 29\n"
+    "+++Variable stack+++\n"
+    "found = 10\r\n"
+    "primes = Array(10)\r\n"
+    "range = Object\r\n"
+    "title = \"Primes below 30\"\n"
+    "+++Object stack+++\n"
+    "primes = [2, 3, 5, 7, 11, 13, 17, 19, 23, 29]\r\n"
+    "range = {from: 2, to: 30}\n"
+    "+++Parameter stack+++\n"
+    "\n"
+    "+++Function stack+++\n"
+    "collect(from, to)\r\n"
+    "isPrime(n)\n";
+
+}  // namespace testing_support
