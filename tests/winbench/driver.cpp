@@ -251,6 +251,7 @@ private:
     // that input, and the shared key state shows it down only when the
     // program took it from its queue, after everything before it.
     void Settle() {
+        Foreground();
         for (const bool up : {false, true}) {
             INPUT marker = Key(kMarkerKey, up);
             SendInput(1, &marker, sizeof marker);
@@ -470,7 +471,6 @@ private:
                                  kPatience, &ignored)) {
             throw Failure{"the program does not answer"};
         }
-        Settle();
     }
 
     void Time(const std::string& argument) {

@@ -176,11 +176,16 @@ public:
                 if (c != L'\n' && c != L'\r') block += c;
             }
         }
-        // One replacement at the end for all the lines, kept out of the undo
-        // buffer; the caret ends after the last line, which scrolls it into
-        // view as appending line by line would.
-        SendMessageW(hwnd_, EM_SETSEL, length, length);
-        SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
+        // One text set for all the lines: the whole text into an empty
+        // control, else one replacement at the end, kept out of the undo
+        // buffer. The caret then goes after the last line, which scrolls it
+        // into view as appending line by line would.
+        if (length == 0) {
+            SetWindowTextW(hwnd_, block.c_str());
+        } else {
+            SendMessageW(hwnd_, EM_SETSEL, length, length);
+            SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
+        }
         const int end = GetWindowTextLengthW(hwnd_);
         SendMessageW(hwnd_, EM_SETSEL, end, end);
         SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
