@@ -18,7 +18,7 @@ linux_build=$(cd "${1:-$root/build/release}" && pwd)
 windows_build=$(cd "${2:-$root/build/mingw-x86_64}" && pwd)
 driver=$linux_build/tests/winbench/winbench_driver.exe
 hook=$linux_build/tests/winbench/winbench_hook.dll
-rounds=3
+rounds=5
 lines=200000
 
 for needed in "$driver" "$hook" "$windows_build/bin/zalbench.exe"; do
