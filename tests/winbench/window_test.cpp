@@ -389,6 +389,7 @@ TEST(WorkbenchAt144Dpi, ClientAreaAndControlsScaledByOneAndAHalf) {
     options.directory = dir.path();
     options.env = {{"WINEPREFIX", screen.prefix},
                    {"DISPLAY", screen.display},
+                   {"LC_ALL", "C.UTF-8"},
                    {"WINBENCH_REPORT", WindowsPath(dir.path() / "report")}};
     options.input = "start zalbench.exe\nhook " + WindowsPath(kHook) +
                     "\nfont Text\nfont Stacks\ndpi\ngeometry\nminimum\nclose\n";
