@@ -305,7 +305,7 @@ private:
         Send(inputs);
     }
 
-    void Keys(const std::string& spec) {
+    void Keys(const std::string& combination) {
         const struct {
             const char* name;
             WORD modifier;
@@ -317,7 +317,7 @@ private:
             {"Ctrl+V", VK_CONTROL, 'V'},
         };
         for (const auto& k : keys) {
-            if (spec != k.name) continue;
+            if (combination != k.name) continue;
             std::vector<INPUT> inputs;
             if (k.modifier) inputs.push_back(Key(k.modifier, false));
             inputs.push_back(Key(k.key, false));
@@ -325,7 +325,7 @@ private:
             if (k.modifier) inputs.push_back(Key(k.modifier, true));
             return Send(inputs);
         }
-        throw Failure{"unknown key " + spec};
+        throw Failure{"unknown key " + combination};
     }
 
     void Paste(const std::wstring& text) {
