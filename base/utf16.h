@@ -1,4 +1,5 @@
-// UTF-16 code units and code points: surrogate tests, pairing and splitting.
+// UTF-16 code units and code points: surrogate tests, pairing and splitting,
+// and a code point's UTF-8 bytes.
 #pragma once
 
 namespace utf16 {
@@ -24,6 +25,27 @@ void Append(Out& out, char32_t code) {
         out.push_back(static_cast<Unit>(0xDC00 + (code & 0x3FF)));
     } else {
         out.push_back(static_cast<Unit>(code));
+    }
+}
+
+// Appends a code point's UTF-8 bytes to `out` (a std::string or alike). A
+// surrogate code point is encoded like any other, in three bytes.
+template <typename Out>
+void AppendUtf8(Out& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
 

@@ -10,21 +10,6 @@ constexpr char16_t kReplacement = 0xFFFD;
 using utf16::IsHighSurrogate;
 using utf16::IsLowSurrogate;
 
-// Appends one UTF-16 code unit (or U+FFFD for a surrogate on its own) in the
-// engine's encoding.
-void PutUnit(std::string& out, char32_t unit) {
-    if (unit < 0x80) {
-        out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        out += static_cast<char>(0xC0 | (unit >> 6));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (unit >> 12));
-        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-}
-
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Decodes one character at `at`: its code point (a surrogate stays as it is)
@@ -71,15 +56,15 @@ std::string ToEngine(text::WideView text, std::size_t* unpaired) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t unit = text[i];
         if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            PutUnit(out, unit);
-            PutUnit(out, text[++i]);
+            utf16::AppendUtf8(out, unit);
+            utf16::AppendUtf8(out, text[++i]);
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            PutUnit(out, kReplacement);
+            utf16::AppendUtf8(out, kReplacement);
             ++bad;
         } else if (unit == 0) {
             out += "\xC0\x80";
         } else {
-            PutUnit(out, unit);
+            utf16::AppendUtf8(out, unit);
         }
     }
     if (unpaired) *unpaired = bad;
