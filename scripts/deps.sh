@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need,
-# when they are missing.
+# when they are missing. The 32-bit Windows programs run under Debian's 32-bit
+# Wine (wine32:i386), so the i386 architecture is added when it is not there;
+# nothing else of the system's apt setup changes.
 set -euo pipefail
 
 packages=(
@@ -11,8 +13,19 @@ packages=(
     fonts-wine
     hyperfine
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-    wine64 dpkg-dev xvfb
+    wine64 wine32:i386 dpkg-dev xvfb
 )
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+updated=""
+if ! dpkg --print-foreign-architectures | grep -qx i386 &&
+    [ "$(dpkg --print-architecture)" != i386 ]; then
+    $sudo dpkg --add-architecture i386
+    $sudo apt-get update -qq
+    updated=1
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,8 +34,6 @@ for package in "${packages[@]}"; do
     fi
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
+    [ -n "$updated" ] || $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
