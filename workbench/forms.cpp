@@ -33,6 +33,11 @@ TForm::TForm(TApplication* owner, const toolkit::WindowStyle& style)
             if (OnResize) OnResize(this);
         })();
     });
+    window_->OnDropFiles([this](std::span<const text::WideString> fileNames) {
+        application_->Guard([this, fileNames] {
+            if (OnDropFiles) OnDropFiles(this, fileNames);
+        })();
+    });
     window_->OnCloseQuery([this] {
         TCloseAction action = TCloseAction::caHide;
         bool handled = false;

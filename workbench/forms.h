@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,8 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TDropFilesEvent =
+    std::function<void(TObject* sender, std::span<const text::WideString> fileNames)>;
 
 class TApplication;
 
@@ -31,6 +34,9 @@ class TMemoLines : public TStrings {
 public:
     explicit TMemoLines(toolkit::Memo& peer) : peer_(peer) {}
     std::span<const text::WideString> Items() const override { return items_; }
+    // The control was given a whole new text: no entry of the program's is
+    // left.
+    void Forget() { items_.clear(); }
 
 protected:
     void DoClear() override;
@@ -65,6 +71,16 @@ public:
     // user typed.
     text::WideString GetText() const { return peer_.Text(); }
     void Clear() { lines_.Clear(); }
+    // Replaces the whole text, lines joined by CR LF, as one edit the user
+    // can undo; the caret at the start.
+    void SetText(text::WideView content) {
+        peer_.SetText(content);
+        lines_.Forget();
+    }
+    // The user can read, select and copy, not change; the program still can.
+    void SetReadOnly(bool readOnly) { peer_.SetReadOnly(readOnly); }
+    // Tab inserts a tab; Ctrl+Tab and Shift+Tab move the focus on and back.
+    void SetWantTabs(bool wantTabs) { peer_.SetWantTabs(wantTabs); }
 
 private:
     toolkit::Memo& peer_;
@@ -81,6 +97,7 @@ public:
     text::WideString GetText() const { return peer_.Text(); }
     // Shows the text from its start.
     void SetText(text::WideView content) { peer_.SetText(content); }
+    void SetReadOnly(bool readOnly) { peer_.SetReadOnly(readOnly); }
 
 private:
     toolkit::Edit& peer_;
@@ -109,6 +126,8 @@ public:
     // After the client area changed size; ClientWidth and ClientHeight tell
     // the new one.
     TNotifyEvent OnResize;
+    // Files dropped on the window.
+    TDropFilesEvent OnDropFiles;
 
     void Show() { window_->Show(); }
     // Closes the window as the user would: OnClose decides.
@@ -126,6 +145,13 @@ protected:
     // The key runs the handler, with the form as the sender, from anywhere in
     // the window.
     void AddShortcut(const toolkit::Shortcut& shortcut, TNotifyEvent handler);
+    // The standard dialogs: the file chosen, or nothing when cancelled.
+    std::optional<text::WideString> AskFileToOpen(const toolkit::FileDialog& dialog) {
+        return window_->AskFileToOpen(dialog);
+    }
+    std::optional<text::WideString> AskFileToSave(const toolkit::FileDialog& dialog) {
+        return window_->AskFileToSave(dialog);
+    }
 
 private:
     TApplication* application_;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "workbench/myfunc.h"
+#include "workbench/script_files.h"
 
 TIDEForm* IDEForm = nullptr;
 zal::InterpreterSession Session;
@@ -12,18 +13,38 @@ namespace {
 
 constexpr int kClientWidth = 868;
 constexpr int kClientHeight = 532;
+// Small enough for the window to fit a 1366 x 768 screen at 150 %.
+constexpr int kMinClientWidth = 600;
+constexpr int kMinClientHeight = 400;
 
 constexpr toolkit::WindowStyle kWindow = {
     .caption = ZAL_WIDE("ZAL Demo"),
     .clientWidth = kClientWidth,
     .clientHeight = kClientHeight,
-    .minClientWidth = kClientWidth,
-    .minClientHeight = kClientHeight,
+    .minClientWidth = kMinClientWidth,
+    .minClientHeight = kMinClientHeight,
     .fontName = ZAL_WIDE("Tahoma"),
     .fontPixelHeight = 11,
 };
 
 constexpr WideChar kLineBreak[] = ZAL_WIDE("0");  // StrToList's name for CR LF
+
+constexpr text::WideView kScriptPatterns[] = {ZAL_WIDE("*.es"), ZAL_WIDE("*.js")};
+constexpr toolkit::FileFilter kScriptFilters[] = {
+    {.name = ZAL_WIDE("Scripts"), .patterns = kScriptPatterns},
+    {.name = ZAL_WIDE("All files"), .patterns = {}},
+};
+constexpr WideChar kScriptExtension[] = ZAL_WIDE("es");
+
+toolkit::FileDialog ScriptDialog(text::WideView fileName) {
+    return {.filters = kScriptFilters, .defaultExtension = kScriptExtension, .fileName = fileName};
+}
+
+text::WideString Quoted(text::WideView before, text::WideView fileName) {
+    text::WideString line(before);
+    line.append(ZAL_WIDE(" \"")).append(fileName).append(ZAL_WIDE("\""));
+    return line;
+}
 
 // The interface, or an Exception when the binding failed.
 ZalInstance& Interface() {
@@ -51,8 +72,9 @@ TIDELayout IDELayout(int clientWidth, int clientHeight) {
         .Log = {8, 384, 511, 140},
         .Stacks = {525, 8, 335, 516},
     };
-    const int wider = std::max(0, clientWidth - kClientWidth);
-    const int taller = std::max(0, clientHeight - kClientHeight);
+    // Negative when smaller: the parts shrink the way they grow.
+    const int wider = std::max(clientWidth, kMinClientWidth) - kClientWidth;
+    const int taller = std::max(clientHeight, kMinClientHeight) - kClientHeight;
     const int left = ShareOf(wider, layout.Text.width, layout.Stacks.width);
     const int upper = ShareOf(taller, layout.Text.height, layout.Log.height);
     layout.Text.width += left;
@@ -83,6 +105,12 @@ void TIDEForm::CreateControls() {
     Result = AddEdit(ZAL_WIDE("Result"), at.Result);
     Log = AddMemo(ZAL_WIDE("Log"), at.Log);
     Stacks = AddMemo(ZAL_WIDE("Stacks"), at.Stacks);
+    // The script is edited as in any editor, tabs included; what the
+    // interpreter returned is only read.
+    Text->SetWantTabs(true);
+    Result->SetReadOnly(true);
+    Log->SetReadOnly(true);
+    Stacks->SetReadOnly(true);
 }
 
 void TIDEForm::ConnectEvents() {
@@ -91,6 +119,15 @@ void TIDEForm::ConnectEvents() {
     const TNotifyEvent clickRun = [this](TObject* /*sender*/) { Run->Click(); };
     AddShortcut({.key = toolkit::Key::Enter, .control = true}, clickRun);
     AddShortcut({.key = toolkit::Key::F5}, clickRun);
+    AddShortcut({.key = toolkit::Key::O, .control = true},
+                [this](TObject* sender) { OpenClick(sender); });
+    AddShortcut({.key = toolkit::Key::S, .control = true},
+                [this](TObject* sender) { SaveClick(sender); });
+    AddShortcut({.key = toolkit::Key::S, .control = true, .shift = true},
+                [this](TObject* sender) { SaveAsClick(sender); });
+    OnDropFiles = [this](TObject* sender, std::span<const text::WideString> fileNames) {
+        FormDropFiles(sender, fileNames);
+    };
     OnResize = [this](TObject* sender) { FormResize(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 }
@@ -172,5 +209,53 @@ void TIDEForm::FormResize(TObject* /*Sender*/) {
 void TIDEForm::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
     if (!zal::Close(Session)) {
         Log->Lines->Add(ZAL_WIDE("Ошибка освобождения интерфейса ZAL_INTERFACE"));
+    }
+}
+
+void TIDEForm::OpenClick(TObject* /*Sender*/) {
+    if (const auto chosen = AskFileToOpen(ScriptDialog(FileName))) OpenFile(*chosen);
+    Text->SetFocus();
+}
+
+void TIDEForm::SaveClick(TObject* Sender) {
+    if (FileName.empty()) {
+        SaveAsClick(Sender);
+        return;
+    }
+    SaveFile(text::WideString(FileName));
+    Text->SetFocus();
+}
+
+void TIDEForm::SaveAsClick(TObject* /*Sender*/) {
+    if (const auto chosen = AskFileToSave(ScriptDialog(FileName))) SaveFile(*chosen);
+    Text->SetFocus();
+}
+
+void TIDEForm::FormDropFiles(TObject* /*Sender*/, std::span<const text::WideString> FileNames) {
+    if (FileNames.empty()) return;
+    OpenFile(FileNames.front());
+    Text->SetFocus();
+}
+
+void TIDEForm::OpenFile(text::WideView fileName) {
+    try {
+        const text::WideString script = script_files::Read(fileName);
+        Text->SetText(script);
+        FileName = fileName;
+        Log->Lines->Add(Quoted(ZAL_WIDE("Opened"), fileName));
+    } catch (const Exception& error) {
+        Log->Lines->Add(error.ToString());
+    }
+}
+
+bool TIDEForm::SaveFile(text::WideView fileName) {
+    try {
+        script_files::Write(fileName, Text->GetText());
+        FileName = fileName;
+        Log->Lines->Add(Quoted(ZAL_WIDE("Saved"), fileName));
+        return true;
+    } catch (const Exception& error) {
+        Log->Lines->Add(error.ToString());
+        return false;
     }
 }

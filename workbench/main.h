@@ -2,14 +2,18 @@
 // result, log and stack listings of the interpreter library.
 #pragma once
 
+#include <span>
+
 #include "interpreter/session.h"
 #include "workbench/forms.h"
 
 // Where the main window's controls stand for a client area of the given size
-// (logical pixels). At 868 x 532 or smaller, the window's designed places;
-// larger, the extra width is shared by the left column (Text, Result, Log)
-// and Stacks in proportion to their widths, the extra height by Text and Log
-// in proportion to their heights, Run and Result staying under Text.
+// (logical pixels). At 868 x 532, the window's designed places; larger or
+// smaller, the difference in width is shared by the left column (Text,
+// Result, Log) and Stacks in proportion to their widths, the difference in
+// height by Text and Log in proportion to their heights, Run and Result
+// keeping their heights under Text. Below the smallest client area the
+// window allows (600 x 400), the places at that size.
 struct TIDELayout {
     toolkit::Bounds Text, Run, Result, Log, Stacks;
 };
@@ -37,6 +41,26 @@ public:
     // A run asked for by the user, from Run or a key: RunClick under the busy
     // cursor, then the focus back in Text with its caret and selection.
     void RunAction(TObject* Sender);
+
+    // The script file Text was last opened from or saved to; empty until
+    // then.
+    text::WideString FileName;
+    // Ctrl+O: the open dialog, then the file chosen into Text.
+    void OpenClick(TObject* Sender);
+    // Ctrl+S: Text saved to FileName without asking; with no file yet, as
+    // SaveAsClick.
+    void SaveClick(TObject* Sender);
+    // Ctrl+Shift+S: the save dialog, then Text saved to the file named.
+    void SaveAsClick(TObject* Sender);
+    // Files dropped on the window: the first one opened.
+    void FormDropFiles(TObject* Sender, std::span<const text::WideString> FileNames);
+    // Loads the script file into Text (as one edit the user can undo) and
+    // makes it the current file; or leaves Text as it was and says in Log
+    // why not.
+    void OpenFile(text::WideView fileName);
+    // Saves Text to the file and makes it the current file; or says in Log
+    // why not, the file left as it was. True when saved.
+    bool SaveFile(text::WideView fileName);
 
 private:
     // The controls, in tab order, where the window's layout puts them.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "platform/text.h"
@@ -64,6 +65,17 @@ public:
     // the caret is at the end and the last line in view, as appending the
     // lines one at a time leaves the control.
     virtual void Append(std::span<const text::WideString> entries) = 0;
+    // Replaces the whole text (lines joined by CR LF) as one edit that the
+    // user can take back with the toolkit's undo key; the caret goes to the
+    // start and the view to the first line.
+    virtual void SetText(text::WideView content) = 0;
+    // Read-only: the user can select, copy and scroll but not change the
+    // text; the program still can.
+    virtual void SetReadOnly(bool readOnly) = 0;
+    // With tabs wanted, Tab inserts a tab character, Ctrl+Tab moves the focus
+    // to the next control and Shift+Tab (or Ctrl+Shift+Tab) to the previous
+    // one. Without, Tab and Shift+Tab move the focus as in any other control.
+    virtual void SetWantTabs(bool wantTabs) = 0;
 };
 
 // A single-line edit without a length limit.
@@ -73,6 +85,8 @@ public:
     // Replaces the whole text, of any length, and shows it from its start
     // (the caret before the first character).
     virtual void SetText(text::WideView content) = 0;
+    // Read-only as a memo can be.
+    virtual void SetReadOnly(bool readOnly) = 0;
 };
 
 // A push button. A mouse click, and Enter or Space while it has the focus,
@@ -88,15 +102,36 @@ public:
 enum class Key {
     Enter,  // the main Enter key and the keypad's
     F5,
+    O,
+    S,
 };
 
 struct Shortcut {
     Key key = Key::Enter;
     bool control = false;  // Ctrl held down (either one)
+    bool shift = false;    // Shift held down (either one)
+};
+
+// A choice in a file dialog's list of file types.
+struct FileFilter {
+    text::WideView name;                       // "Scripts"
+    std::span<const text::WideView> patterns;  // "*.es", "*.js"; none: every file
+};
+
+// What the standard file dialogs start from.
+struct FileDialog {
+    std::span<const FileFilter> filters;  // the first is chosen at start
+    // Added, without its dot, to a name the user typed without an extension
+    // (save dialog only).
+    text::WideView defaultExtension;
+    // The file the dialog starts at (its folder, and its name in a save
+    // dialog); empty: the toolkit's choice.
+    text::WideView fileName;
 };
 
 // A top-level window. Controls take the tab order of their creation; the
-// window owns them and they live as long as it does.
+// window owns them and they live as long as it does. Esc does nothing in any
+// control of the window: it neither closes the window nor changes a control.
 class Window {
 public:
     virtual ~Window() = default;
@@ -113,6 +148,16 @@ public:
     virtual void OnResize(std::function<void(int clientWidth, int clientHeight)> onResize) = 0;
     // Asked when the user closes the window; false keeps it open.
     virtual void OnCloseQuery(std::function<bool()> onClose) = 0;
+    // Told the full names of the files dropped on the window or any of its
+    // controls, in the order given; text dragged inside a memo is still the
+    // memo's.
+    virtual void OnDropFiles(std::function<void(std::span<const text::WideString>)> onDrop) = 0;
+    // The toolkit's standard modal dialog for choosing an existing file to
+    // open, and for naming a file to save to (it asks before an existing file
+    // is chosen to be replaced). The full name chosen, or nothing when the
+    // user cancelled.
+    virtual std::optional<text::WideString> AskFileToOpen(const FileDialog& dialog) = 0;
+    virtual std::optional<text::WideString> AskFileToSave(const FileDialog& dialog) = 0;
     virtual void Show() = 0;
     virtual void Close() = 0;
 };

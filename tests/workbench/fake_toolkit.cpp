@@ -46,10 +46,10 @@ toolkit::Button& Window::AddButton(text::WideView name, const toolkit::Bounds& b
     return button;
 }
 
-bool Window::Press(toolkit::Key key, bool control) {
+bool Window::Press(toolkit::Key key, bool control, bool shift) {
     bool bound = false;
     for (const auto& [shortcut, handler] : shortcuts) {
-        if (shortcut.key == key && shortcut.control == control) {
+        if (shortcut.key == key && shortcut.control == control && shortcut.shift == shift) {
             handler();
             bound = true;
         }
@@ -61,6 +61,27 @@ void Window::Resize(int width, int height) {
     clientWidth = width;
     clientHeight = height;
     if (onResize) onResize(width, height);
+}
+
+std::optional<text::WideString> Window::Ask(const std::string& kind,
+                                            const toolkit::FileDialog& dialog) {
+    std::string filters;
+    for (const toolkit::FileFilter& filter : dialog.filters) {
+        if (!filters.empty()) filters += "|";
+        filters += text::ToUtf8(filter.name) + " (";
+        for (size_t i = 0; i < filter.patterns.size(); ++i) {
+            if (i > 0) filters += ' ';
+            filters += text::ToUtf8(filter.patterns[i]);
+        }
+        filters += ")";
+    }
+    dialogs.push_back(
+        {kind, filters, text::ToUtf8(dialog.defaultExtension), text::ToUtf8(dialog.fileName)});
+    events->push_back(kind + " dialog");
+    if (answers.empty()) return std::nullopt;
+    std::optional<text::WideString> answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
 }
 
 const Control& Window::ControlNamed(const std::string& name) const {

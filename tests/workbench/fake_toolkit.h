@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -49,6 +50,8 @@ struct Memo : Fake<toolkit::Memo> {
     std::vector<text::WideString> shown;  // the lines on screen
     int appends = 0;                      // updates of the control
     std::function<void()> beforeAppend;   // may throw, to fail a control
+    bool readOnly = false, wantTabs = false;
+    int sets = 0;  // whole texts set
 
     text::WideString Text() const override {
         events->push_back("read " + record->name);
@@ -56,12 +59,27 @@ struct Memo : Fake<toolkit::Memo> {
     }
     void Clear() override { shown.clear(); }
     void Append(std::span<const text::WideString> entries) override;
+    void SetText(text::WideView content) override {
+        typed = content;
+        ++sets;
+    }
+    void SetReadOnly(bool value) override { readOnly = value; }
+    void SetWantTabs(bool value) override { wantTabs = value; }
 };
 
 struct Edit : Fake<toolkit::Edit> {
     text::WideString content;
+    bool readOnly = false;
     text::WideString Text() const override { return content; }
     void SetText(text::WideView value) override { content = value; }
+    void SetReadOnly(bool value) override { readOnly = value; }
+};
+
+// A file dialog the forms asked for, as UTF-8.
+struct Dialog {
+    std::string kind;     // "open" or "save"
+    std::string filters;  // "Scripts (*.es *.js)|All files ()"
+    std::string defaultExtension, fileName;
 };
 
 struct Button : Fake<toolkit::Button> {
@@ -81,6 +99,11 @@ struct Window : toolkit::Window {
     std::vector<std::pair<toolkit::Shortcut, std::function<void()>>> shortcuts;
     std::function<void(int, int)> onResize;
     std::function<bool()> onClose;
+    std::function<void(std::span<const text::WideString>)> onDrop;
+    std::vector<Dialog> dialogs;  // asked, in order
+    // What the user chooses in the next dialogs, in order (nothing: cancel);
+    // when none is left, the dialog is cancelled.
+    std::deque<std::optional<text::WideString>> answers;
     Events* events = nullptr;
     bool shown = false, closed = false;
 
@@ -93,15 +116,28 @@ struct Window : toolkit::Window {
     }
     void OnResize(std::function<void(int, int)> handler) override { onResize = std::move(handler); }
     void OnCloseQuery(std::function<bool()> handler) override { onClose = std::move(handler); }
+    void OnDropFiles(std::function<void(std::span<const text::WideString>)> handler) override {
+        onDrop = std::move(handler);
+    }
+    std::optional<text::WideString> AskFileToOpen(const toolkit::FileDialog& dialog) override {
+        return Ask("open", dialog);
+    }
+    std::optional<text::WideString> AskFileToSave(const toolkit::FileDialog& dialog) override {
+        return Ask("save", dialog);
+    }
     void Show() override { shown = true; }
     void Close() override { closed = !onClose || onClose(); }
 
     // What the user does: a click on the button, a key, a new window size.
     void Click(const std::string& button) { buttons.at(button)->onClick(); }
     // Runs the shortcuts bound to the key; false when none is.
-    bool Press(toolkit::Key key, bool control);
+    bool Press(toolkit::Key key, bool control, bool shift = false);
+    void Drop(const std::vector<text::WideString>& fileNames) { onDrop(fileNames); }
     void Resize(int width, int height);
     const Control& ControlNamed(const std::string& name) const;
+
+private:
+    std::optional<text::WideString> Ask(const std::string& kind, const toolkit::FileDialog& dialog);
 };
 
 struct Error {

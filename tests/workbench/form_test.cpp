@@ -3,6 +3,11 @@
 // LD_LIBRARY_PATH (see CMakeLists.txt); Framework needs none.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +20,7 @@
 #include "tests/support/process.h"
 #include "tests/workbench/fake_toolkit.h"
 #include "workbench/main.h"
+#include "workbench/script_files.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
@@ -106,8 +112,8 @@ TEST_F(RecordingDouble, WindowLayoutCaptionsAndTabOrder) {
     EXPECT_EQ(window->clientHeight, 532);
     EXPECT_EQ(window->fontName, "Tahoma");
     EXPECT_EQ(window->fontPixelHeight, 11);
-    EXPECT_EQ(window->minClientWidth, 868);
-    EXPECT_EQ(window->minClientHeight, 532);
+    EXPECT_EQ(window->minClientWidth, 600);
+    EXPECT_EQ(window->minClientHeight, 400);
     const struct {
         std::string kind, name;
         int left, top, width, height;
@@ -130,6 +136,14 @@ TEST_F(RecordingDouble, WindowLayoutCaptionsAndTabOrder) {
     EXPECT_TRUE(IDEForm->Result->GetText().empty());
     EXPECT_EQ(IDEForm->Stacks->Lines->Count(), 0u);
     EXPECT_EQ(window->ControlNamed("Run").hint, "Run the script (Ctrl+Enter, F5)");
+    // The script is edited with tabs; what the interpreter gave is only read.
+    EXPECT_TRUE(window->memos.at("Text")->wantTabs);
+    EXPECT_FALSE(window->memos.at("Text")->readOnly);
+    EXPECT_TRUE(window->edits.at("Result")->readOnly);
+    for (const char* output : {"Log", "Stacks"}) {
+        EXPECT_TRUE(window->memos.at(output)->readOnly) << output;
+        EXPECT_FALSE(window->memos.at(output)->wantTabs) << output;
+    }
 }
 
 TEST_F(RecordingDouble, BindingWritesTheVersion) {
@@ -308,9 +322,39 @@ TEST_F(RecordingDouble, ControlsFollowTheWindowSize) {
         // Only wider, only taller, by one pixel: to Stacks and to Log.
         {869, 532, {designed[0], designed[1], designed[2], designed[3], {525, 8, 336, 516}}},
         {868, 533, {designed[0], designed[1], designed[2], {8, 384, 511, 141}, {525, 8, 335, 517}}},
-        // Minimised, or smaller than the window allows: the designed places.
-        {0, 0, {std::begin(designed), std::end(designed)}},
-        {400, 300, {std::begin(designed), std::end(designed)}},
+        // Smaller: the same shares taken away. 268 narrower: 161 from the
+        // left column, 107 from Stacks; 132 lower: 92 from Text, 40 from Log.
+        {600,
+         400,
+         {{8, 8, 350, 230},
+          {8, 244, 75, 25},
+          {89, 246, 269, 21},
+          {8, 292, 350, 100},
+          {364, 8, 228, 384}}},
+        // 168 narrower: 101 and 67; 82 lower: 57 and 25.
+        {700,
+         450,
+         {{8, 8, 410, 265},
+          {8, 279, 75, 25},
+          {89, 281, 329, 21},
+          {8, 327, 410, 115},
+          {424, 8, 268, 434}}},
+        // Minimised, or smaller than the window allows: the places at the
+        // smallest size.
+        {0,
+         0,
+         {{8, 8, 350, 230},
+          {8, 244, 75, 25},
+          {89, 246, 269, 21},
+          {8, 292, 350, 100},
+          {364, 8, 228, 384}}},
+        {400,
+         300,
+         {{8, 8, 350, 230},
+          {8, 244, 75, 25},
+          {89, 246, 269, 21},
+          {8, 292, 350, 100},
+          {364, 8, 228, 384}}},
     };
     for (const auto& size : sizes) {
         window->Resize(size.width, size.height);
@@ -322,6 +366,261 @@ TEST_F(RecordingDouble, ControlsFollowTheWindowSize) {
                 << names[i] << " at " << size.width << " x " << size.height;
         }
     }
+}
+
+TEST(Layout, AtEverySizeTheControlsStayApartInsideTheClientArea) {
+    for (int width = 600; width <= 1400; width += 7) {
+        for (int height = 400; height <= 1000; height += 11) {
+            const TIDELayout at = IDELayout(width, height);
+            const toolkit::Bounds controls[] = {at.Text, at.Run, at.Result, at.Log, at.Stacks};
+            const std::string where = std::to_string(width) + " x " + std::to_string(height);
+            for (const toolkit::Bounds& c : controls) {
+                EXPECT_GE(c.left, 8) << where;
+                EXPECT_GE(c.top, 8) << where;
+                EXPECT_LE(c.left + c.width, width - 8) << where;
+                EXPECT_LE(c.top + c.height, height - 8) << where;
+            }
+            for (size_t i = 0; i < std::size(controls); ++i) {
+                for (size_t j = i + 1; j < std::size(controls); ++j) {
+                    const toolkit::Bounds &a = controls[i], &b = controls[j];
+                    const bool apart = a.left + a.width <= b.left || b.left + b.width <= a.left ||
+                                       a.top + a.height <= b.top || b.top + b.height <= a.top;
+                    EXPECT_TRUE(apart) << i << " and " << j << " at " << where;
+                }
+            }
+            // Run and Result keep their heights, under Text; Log under them.
+            EXPECT_EQ(at.Run.height, 25) << where;
+            EXPECT_EQ(at.Result.height, 21) << where;
+            EXPECT_EQ(at.Run.top, at.Text.top + at.Text.height + 6) << where;
+            EXPECT_EQ(at.Log.top, at.Run.top + 48) << where;
+            EXPECT_EQ(at.Stacks.left + at.Stacks.width, width - 8) << where;
+            EXPECT_EQ(at.Log.top + at.Log.height, height - 8) << where;
+        }
+    }
+}
+
+// --- the script as a file -----------------------------------------------------
+
+class Editor : public Workbench {
+protected:
+    void SetUp() override {
+        Workbench::SetUp();
+        Open();
+        Type(u"typed before");
+        events().clear();
+    }
+
+    fake::Events& events() { return static_cast<fake::App&>(Application->Toolkit()).events; }
+    fake::Memo& Text() { return *window->memos.at("Text"); }
+    std::string Script() { return text::ToUtf8(Text().typed); }
+    std::string Path(const std::string& name) { return (dir.path() / name).string(); }
+    Lines LogLines() { return Utf8(*IDEForm->Log->Lines); }
+    std::string LastLog() { return LogLines().back(); }
+    // The user picks that file in the next dialog.
+    void Choose(const std::string& path) { window->answers.push_back(text::FromUtf8(path)); }
+    void CtrlO() { EXPECT_TRUE(window->Press(toolkit::Key::O, true)); }
+    void CtrlS() { EXPECT_TRUE(window->Press(toolkit::Key::S, true)); }
+    void CtrlShiftS() { EXPECT_TRUE(window->Press(toolkit::Key::S, true, true)); }
+    // The names in the test's folder, besides the double's.
+    Lines Files() {
+        Lines names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "texts" && name != "calls") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(Editor, CtrlOOpensTheChosenScriptAsLinesInText) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string shown;  // Text afterwards, as UTF-8
+    } files[] = {
+        {"LF ends, Cyrillic", "var \xD0\xB6 = 1;\nprint(\xD0\xB6);\n",
+         "var \xD0\xB6 = 1;\r\nprint(\xD0\xB6);\r\n"},
+        {"a byte-order mark, CR LF ends",
+         "\xEF\xBB\xBF"
+         "a\r\n\r\nb",
+         "a\r\n\r\nb"},
+        {"lone CRs and a tab", "a\rb\r\tc", "a\r\nb\r\n\tc"},
+        {"empty", "", ""},
+        {"a character beyond the BMP", "x = '\xF0\x9F\x98\x80'", "x = '\xF0\x9F\x98\x80'"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        WriteFile(Path("script.es"), file.bytes);
+        Choose(Path("script.es"));
+        CtrlO();
+        EXPECT_EQ(Script(), file.shown);
+        EXPECT_EQ(text::ToUtf8(IDEForm->FileName), Path("script.es"));
+        EXPECT_EQ(LastLog(), "Opened \"" + Path("script.es") + "\"");
+    }
+    ASSERT_EQ(window->dialogs.size(), std::size(files));
+    EXPECT_EQ(window->dialogs[0].kind, "open");
+    EXPECT_EQ(window->dialogs[0].filters, "Scripts (*.es *.js)|All files ()");
+    EXPECT_EQ(window->dialogs[0].fileName, "");
+    // The next dialog starts at the file opened.
+    EXPECT_EQ(window->dialogs[1].fileName, Path("script.es"));
+    EXPECT_EQ(events().back(), "focus Text");
+}
+
+TEST_F(Editor, AFileThatCannotBeOpenedLeavesTextAsItWasWithOneLogLine) {
+    fs::create_directory(dir.path() / "folder");
+    WriteFile(Path("binary.es"), std::string("ab\0c", 4));
+    WriteFile(Path("large.es"), std::string(script_files::kSizeLimit + 1, 'x'));
+    const struct {
+        std::string file, bytes, why;
+    } cases[] = {
+        {"latin1.es", "caf\xE9 = 1", "not UTF-8 text (byte 0xE9 at offset 3)"},
+        {"truncated.es", "ok\xD0", "not UTF-8 text (byte 0xD0 at offset 2)"},
+        {"overlong.es", "\xC0\xAF", "not UTF-8 text (byte 0xC0 at offset 0)"},
+        {"surrogate.es", "a\xED\xA0\x80", "not UTF-8 text (byte 0xED at offset 1)"},
+        {"binary.es", "", "not a text file (a NUL byte at offset 2)"},
+        {"missing.es", "", "No such file or directory"},
+        {"folder", "", "Is a directory"},
+        {"large.es", "", "larger than 16777216 bytes"},
+    };
+    IDEForm->FileName = u"before.es";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.bytes.empty()) WriteFile(Path(c.file), c.bytes);
+        const Lines before = LogLines();
+        Choose(Path(c.file));
+        CtrlO();
+        EXPECT_EQ(Script(), "typed before");
+        EXPECT_EQ(Text().sets, 0);
+        EXPECT_EQ(IDEForm->FileName, u"before.es");
+        Lines expected = before;
+        expected.push_back("Cannot open \"" + Path(c.file) + "\": " + c.why);
+        EXPECT_EQ(LogLines(), expected);
+    }
+}
+
+TEST_F(Editor, ACancelledDialogChangesNothing) {
+    const Lines before = LogLines();
+    CtrlO();
+    CtrlS();
+    CtrlShiftS();
+    EXPECT_EQ(window->dialogs.size(), 3u);
+    EXPECT_EQ(Script(), "typed before");
+    EXPECT_TRUE(IDEForm->FileName.empty());
+    EXPECT_EQ(LogLines(), before);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "texts"));
+}
+
+TEST_F(Editor, SaveAsksOnlyWithoutAFileOrWhenToldTo) {
+    Type(u"a\r\n\u0431\n\tc\r");
+    // Ctrl+S with no file yet asks.
+    Choose(Path("first.es"));
+    CtrlS();
+    ASSERT_EQ(window->dialogs.size(), 1u);
+    EXPECT_EQ(window->dialogs[0].kind, "save");
+    EXPECT_EQ(window->dialogs[0].defaultExtension, "es");
+    EXPECT_EQ(window->dialogs[0].filters, "Scripts (*.es *.js)|All files ()");
+    // UTF-8 without a byte-order mark, every line end CR LF.
+    EXPECT_EQ(ReadFile(Path("first.es")), "a\r\n\xD0\xB1\r\n\tc\r\n");
+    EXPECT_EQ(LastLog(), "Saved \"" + Path("first.es") + "\"");
+    // Again: written back without a dialog.
+    Type(u"second");
+    CtrlS();
+    EXPECT_EQ(window->dialogs.size(), 1u);
+    EXPECT_EQ(ReadFile(Path("first.es")), "second");
+    // Ctrl+Shift+S asks, starting from the current file; the new name is
+    // the current file from then on.
+    Choose(Path("other.js"));
+    CtrlShiftS();
+    ASSERT_EQ(window->dialogs.size(), 2u);
+    EXPECT_EQ(window->dialogs[1].fileName, Path("first.es"));
+    EXPECT_EQ(ReadFile(Path("other.js")), "second");
+    Type(u"third");
+    CtrlS();
+    EXPECT_EQ(ReadFile(Path("other.js")), "third");
+    EXPECT_EQ(ReadFile(Path("first.es")), "second");
+    EXPECT_EQ(window->dialogs.size(), 2u);
+    EXPECT_EQ(events().back(), "focus Text");
+}
+
+TEST_F(Editor, CtrlSAfterAnOpenWritesBackToTheFileOpened) {
+    WriteFile(Path("script.es"), "one\ntwo\n");
+    Choose(Path("script.es"));
+    CtrlO();
+    Type(Text().typed + u"three");
+    CtrlS();
+    EXPECT_EQ(window->dialogs.size(), 1u);
+    EXPECT_EQ(ReadFile(Path("script.es")), "one\r\ntwo\r\nthree");
+    EXPECT_EQ(Files(), Lines{"script.es"});  // no temporary file left
+}
+
+TEST_F(Editor, AFailedSaveLeavesTheOldFileAndSaysWhyInOneLogLine) {
+    WriteFile(Path("old.es"), "old content");
+    fs::create_directory(dir.path() / "folder");
+    const auto fileSizeLimit = [](rlim_t bytes) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t was = limit.rlim_cur;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return was;
+    };
+    const struct {
+        const char* what;
+        std::string file, why;
+        std::function<void()> before, after;
+    } cases[] = {
+        {"no such folder", Path("none/x.es"), "No such file or directory", nullptr, nullptr},
+        {"a folder", Path("folder"), "Is a directory", nullptr, nullptr},
+        // The disk full in mid-write, as a file size limit makes it for
+        // any user.
+        {"the disk full", Path("old.es"), "File too large",
+         [&] {
+             signal(SIGXFSZ, SIG_IGN);
+             fileSizeLimit(1000);
+         },
+         [&] { fileSizeLimit(RLIM_INFINITY); }},
+    };
+    Type(text::WideString(5000, u'n'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Lines before = LogLines();
+        Choose(c.file);
+        if (c.before) c.before();
+        CtrlShiftS();
+        if (c.after) c.after();
+        Lines expected = before;
+        expected.push_back("Cannot save \"" + c.file + "\": " + c.why);
+        EXPECT_EQ(LogLines(), expected);
+        EXPECT_TRUE(IDEForm->FileName.empty());
+        EXPECT_EQ(ReadFile(Path("old.es")), "old content");
+    }
+    EXPECT_EQ(Files(), (Lines{"folder", "old.es"}));  // no half-written file left
+}
+
+TEST_F(Editor, AReadOnlyFolderKeepsItsFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    fs::create_directory(dir.path() / "locked");
+    WriteFile(Path("locked/old.es"), "old");
+    fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    Choose(Path("locked/old.es"));
+    CtrlShiftS();
+    fs::permissions(dir.path() / "locked", fs::perms::owner_all);
+    EXPECT_EQ(LastLog(), "Cannot save \"" + Path("locked/old.es") + "\": Permission denied");
+    EXPECT_EQ(ReadFile(Path("locked/old.es")), "old");
+}
+
+TEST_F(Editor, ADroppedFileIsOpenedAsByTheDialog) {
+    WriteFile(Path("a.es"), "first\n");
+    WriteFile(Path("b.es"), "second\n");
+    window->Drop({text::FromUtf8(Path("a.es")), text::FromUtf8(Path("b.es"))});
+    EXPECT_EQ(Script(), "first\r\n");
+    EXPECT_EQ(text::ToUtf8(IDEForm->FileName), Path("a.es"));
+    EXPECT_EQ(events().back(), "focus Text");
+    window->Drop({text::FromUtf8(Path("gone.es"))});
+    EXPECT_EQ(Script(), "first\r\n");
+    EXPECT_EQ(LastLog(), "Cannot open \"" + Path("gone.es") + "\": No such file or directory");
+    EXPECT_TRUE(window->dialogs.empty());
 }
 
 // --- binding failures ---------------------------------------------------------

@@ -1,12 +1,18 @@
 // The real Qt window on the offscreen platform, bound to the recording double
 // (ctest puts it first in LD_LIBRARY_PATH).
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QCompleter>
+#include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,15 +21,24 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
 #include "workbench/main.h"
+
+// For test messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
@@ -47,6 +62,15 @@ const std::vector<QRect> kDesigned = {
 // taller: 186 to Text, 82 to Log.
 const std::vector<QRect> kAt1200x800 = {
     {8, 8, 711, 508}, {8, 522, 75, 25}, {89, 524, 630, 21}, {8, 570, 711, 222}, {725, 8, 467, 784}};
+
+// The smallest window, 600 x 400: 268 narrower, 161 from the left column and
+// 107 from Stacks; 132 lower, 92 from Text and 40 from Log.
+const std::vector<QRect> kAt600x400 = {
+    {8, 8, 350, 230}, {8, 244, 75, 25}, {89, 246, 269, 21}, {8, 292, 350, 100}, {364, 8, 228, 384}};
+
+// At 700 x 450: 101 and 67 narrower, 57 and 25 lower.
+const std::vector<QRect> kAt700x450 = {
+    {8, 8, 410, 265}, {8, 279, 75, 25}, {89, 281, 329, 21}, {8, 327, 410, 115}, {424, 8, 268, 434}};
 
 class QtWindow : public ::testing::Test {
 protected:
@@ -133,11 +157,15 @@ TEST_F(QtWindow, GeometryCaptionsAndLook) {
 
 TEST_F(QtWindow, ControlsFollowTheWindowSizeDownToTheMinimum) {
     Open();
-    EXPECT_EQ(window->minimumSize(), QSize(868, 532));
+    EXPECT_EQ(window->minimumSize(), QSize(600, 400));
     window->resize(1200, 800);
     ExpectGeometry(kAt1200x800);
+    window->resize(700, 450);
+    ExpectGeometry(kAt700x450);
     window->resize(500, 300);
-    EXPECT_EQ(window->size(), QSize(868, 532));
+    EXPECT_EQ(window->size(), QSize(600, 400));
+    ExpectGeometry(kAt600x400);
+    window->resize(868, 532);
     ExpectGeometry(kDesigned);
 }
 
@@ -152,8 +180,8 @@ TEST_F(QtWindow, AtTwiceTheDotsPerInchEverythingScales) {
     window->resize(1200, 800);
     ExpectGeometry(kAt1200x800);
     window->resize(500, 300);
-    EXPECT_EQ(window->grab().size(), QSize(2 * 868, 2 * 532));
-    ExpectGeometry(kDesigned);
+    EXPECT_EQ(window->grab().size(), QSize(2 * 600, 2 * 400));
+    ExpectGeometry(kAt600x400);
     EXPECT_EQ(QFontInfo(window->font()).pixelSize(), 11);
 }
 
@@ -271,17 +299,248 @@ TEST_F(QtWindow, TheBusyCursorIsTheWaitCursorUntilItEnds) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(QtWindow, TabMovesThroughTheControlsInOrder) {
+TEST_F(QtWindow, TabInTextInsertsATabAndTheOtherKeysMoveTheFocusInOrder) {
     Open();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    Find<QWidget>("Text")->setFocus();
-    QString order = QApplication::focusWidget()->objectName();
-    for (int i = 0; i < 5; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order += " " + QApplication::focusWidget()->objectName();
-    }
+    auto* script = Find<QPlainTextEdit>("Text");
+    script->setFocus();
+    QTest::keyClicks(script, "if (x)");
+    QTest::keyClick(script, Qt::Key_Return);
+    QTest::keyClick(script, Qt::Key_Tab);
+    QTest::keyClicks(script, "y();");
+    EXPECT_EQ(script->toPlainText(), "if (x)\n\ty();");
+    EXPECT_EQ(QApplication::focusWidget(), script);
+
+    // Ctrl+Tab leaves Text forward; Tab goes on through the others.
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        return " " + QApplication::focusWidget()->objectName();
+    };
+    QString order = "Text";
+    order += press(Qt::Key_Tab, Qt::ControlModifier);
+    for (int i = 0; i < 4; ++i) order += press(Qt::Key_Tab);
     EXPECT_EQ(order, "Text Run Result Log Stacks Text");
+    // Shift+Tab (Qt's Backtab) leaves Text backward, and goes on back.
+    order = "Text";
+    order += press(Qt::Key_Backtab, Qt::ShiftModifier);
+    order += press(Qt::Key_Backtab, Qt::ShiftModifier);
+    order += press(Qt::Key_Tab);
+    order += press(Qt::Key_Tab);
+    order += press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(order, "Text Stacks Log Stacks Text Stacks");
+    EXPECT_EQ(script->toPlainText(), "if (x)\n\ty();");
+}
+
+TEST_F(QtWindow, EscDoesNothingInAnyControl) {
+    Answer("RunText", "the result");
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* script = Find<QPlainTextEdit>("Text");
+    QTest::keyClicks(script, "typed");
+    QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
+    const QString log = Find<QPlainTextEdit>("Log")->toPlainText();
+    for (const char* name : {"Text", "Run", "Result", "Log", "Stacks"}) {
+        QWidget* control = Find<QWidget>(name);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Escape);
+        QTest::qWait(1);
+        EXPECT_TRUE(window->isVisible()) << name;
+        EXPECT_EQ(QApplication::focusWidget(), control) << name;
+    }
+    EXPECT_EQ(script->toPlainText(), "typed");
+    EXPECT_EQ(Find<QLineEdit>("Result")->text(), "the result");
+    EXPECT_EQ(Find<QPlainTextEdit>("Log")->toPlainText(), log);
+    EXPECT_EQ(RunTexts(), 1);
+}
+
+TEST_F(QtWindow, TheOutputsAreReadOnlyButSelectableAndStillFilled) {
+    Answer("RunText", "result");
+    Answer("GetLog", "log line");
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
+    QApplication::clipboard()->setText("pasted");
+    for (const char* name : {"Result", "Log", "Stacks"}) {
+        QWidget* control = Find<QWidget>(name);
+        const auto shown = [&] {
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+            return qobject_cast<QPlainTextEdit*>(control)->toPlainText();
+        };
+        const QString before = shown();
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(control, "typed");
+        for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Tab}) {
+            control->setFocus();
+            QTest::keyClick(control, key);
+        }
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(control, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(shown(), before) << name;
+        // Selected and copied all the same.
+        QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), before) << name;
+    }
+    // And the program fills them as before.
+    Answer("RunText", "second");
+    QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLineEdit>("Result")->text(), "second");
+    EXPECT_EQ(Find<QPlainTextEdit>("Log")->toPlainText(), "log line");
+}
+
+// --- the script as a file -----------------------------------------------------
+
+class QtEditor : public QtWindow {
+protected:
+    void SetUp() override {
+        QtWindow::SetUp();
+        Open();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        script = Find<QPlainTextEdit>("Text");
+        script->setFocus();
+        QTest::keyClicks(script, "typed before");
+    }
+
+    std::string Path(const std::string& name) const { return (dir.path() / name).string(); }
+    QString Log() { return Find<QPlainTextEdit>("Log")->toPlainText(); }
+    QString LastLog() { return Log().split('\n').last(); }
+
+    // Presses the key in Text; a file dialog that opens is answered as a
+    // user would: the name typed into it, then Enter. The dialog's title, or
+    // empty when none opened.
+    QString PressAnswering(Qt::Key key, Qt::KeyboardModifiers modifiers, const std::string& path) {
+        // The keys are the window's: it has to be the active one again after
+        // a dialog.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        auto title = std::make_shared<QString>();
+        QTimer::singleShot(0, [title, path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            *title = dialog->windowTitle();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            QApplication::setActiveWindow(dialog);
+            name->setFocus();
+            EXPECT_TRUE(name->hasFocus());
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, QString::fromStdString(path));
+            // The completer's list, had it opened, would take the Enter.
+            if (name->completer() && name->completer()->popup()) {
+                name->completer()->popup()->hide();
+            }
+            // A message box the dialog shows instead of taking the name is
+            // noted and closed (while the dialog lives).
+            QTimer::singleShot(200, dialog, [title] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    *title += " | " + box->text();
+                    box->reject();
+                }
+            });
+            QTest::keyClick(name, Qt::Key_Return);
+            // A dialog that did not take the name is cancelled.
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QTest::keyClick(script, key, modifiers);
+        QTest::qWait(1);
+        return *title;
+    }
+
+    QPlainTextEdit* script = nullptr;
+};
+
+TEST_F(QtEditor, CtrlOOpensAFileTypedIntoTheDialog) {
+    WriteFile(dir.path() / "cyrillic.es", "var \xD0\xB6 = 1;\nprint(\xD0\xB6);\n");
+    WriteFile(dir.path() / "bom.js",
+              "\xEF\xBB\xBF"
+              "a\r\nb");
+    WriteFile(dir.path() / "latin1.es", "caf\xE9");
+
+    EXPECT_EQ(PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("cyrillic.es")), "Open");
+    EXPECT_EQ(script->toPlainText(), QString::fromUtf8("var \xD0\xB6 = 1;\nprint(\xD0\xB6);\n"));
+    EXPECT_EQ(IDEForm->Text->GetText(), u"var \u0436 = 1;\r\nprint(\u0436);\r\n");
+    EXPECT_EQ(LastLog().toStdString(), "Opened \"" + Path("cyrillic.es") + "\"");
+    EXPECT_EQ(window->focusWidget(), script);
+    EXPECT_EQ(script->textCursor().position(), 0);
+
+    PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("bom.js"));
+    EXPECT_EQ(script->toPlainText(), "a\nb");
+
+    // Not UTF-8: Text as it was, one line in Log.
+    const QString log = Log();
+    PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("latin1.es"));
+    EXPECT_EQ(script->toPlainText(), "a\nb");
+    EXPECT_EQ(Log(), log + "\nCannot open \"" + QString::fromStdString(Path("latin1.es")) +
+                         "\": not UTF-8 text (byte 0xE9 at offset 3)");
+    EXPECT_EQ(text::ToUtf8(IDEForm->FileName), Path("bom.js"));
+
+    // What was typed before the first open is one undo away.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(script->toPlainText(), "typed before");
+}
+
+TEST_F(QtEditor, CtrlSAsksOnlyWithoutAFileAndCtrlShiftSAlways) {
+    QTest::keyClick(script, Qt::Key_Return);
+    QTest::sendKeyEvent(QTest::Click, script, Qt::Key_unknown, QString::fromUtf8("\xD0\xB6"),
+                        Qt::NoModifier);
+    // No file yet: asks; a name typed without an extension gets ".es".
+    EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("saved")), "Save As");
+    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\r\n\xD0\xB6");
+    EXPECT_EQ(LastLog().toStdString(), "Saved \"" + Path("saved.es") + "\"");
+    // Again: no dialog, written back.
+    QTest::keyClicks(script, "!");
+    EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es")), "");
+    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\r\n\xD0\xB6!");
+    // Ctrl+Shift+S asks, in the folder of the current file.
+    EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "copy.js"),
+              "Save As");
+    EXPECT_EQ(ReadFile(dir.path() / "copy.js"), "typed before\r\n\xD0\xB6!") << Log().toStdString();
+    EXPECT_FALSE(fs::exists(dir.path() / "wrong.es"));
+    EXPECT_EQ(window->focusWidget(), script);
+}
+
+TEST_F(QtEditor, CtrlSAfterAnOpenWritesBackWithoutAsking) {
+    WriteFile(dir.path() / "script.es", "one\n");
+    PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("script.es"));
+    QTest::keyClick(script, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(script, "two");
+    EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es")), "");
+    EXPECT_EQ(ReadFile(dir.path() / "script.es"), "one\r\ntwo");
+    EXPECT_FALSE(fs::exists(dir.path() / "wrong.es"));
+}
+
+TEST_F(QtEditor, AFileDroppedOnAnyControlIsOpened) {
+    WriteFile(dir.path() / "dropped.es", "dropped\n");
+    const auto drop = [&](QWidget* target, const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    };
+    drop(script->viewport(), Path("dropped.es"));
+    EXPECT_EQ(script->toPlainText(), "dropped\n");
+    script->setPlainText("changed");
+    drop(Find<QPlainTextEdit>("Log")->viewport(), Path("dropped.es"));
+    EXPECT_EQ(script->toPlainText(), "dropped\n");
+    drop(Find<QLineEdit>("Result"), Path("gone.es"));
+    EXPECT_EQ(script->toPlainText(), "dropped\n");
+    EXPECT_EQ(LastLog().toStdString(),
+              "Cannot open \"" + Path("gone.es") + "\": No such file or directory");
 }
 
 TEST_F(QtWindow, TypedScriptRunsOnAMouseClick) {

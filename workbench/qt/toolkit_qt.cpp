@@ -1,17 +1,25 @@
 // The toolkit layer on Qt Widgets: QPlainTextEdit for memos, QLineEdit for
-// edits, QPushButton for buttons, QShortcut for the window's keys and
-// QMessageBox for the error display. Every widget is named after its
-// control, so that tests can find it. Qt's logical pixels are the toolkit's,
-// so Qt's own scaling carries out the scaling to the screen.
+// edits, QPushButton for buttons, QShortcut for the window's keys,
+// QFileDialog for the file dialogs and QMessageBox for the error display. Every widget is named
+// after its control, so that tests can find it. Qt's logical pixels are the toolkit's, so Qt's own
+// scaling carries out the scaling to the screen.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,9 +30,11 @@
 #include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 #include <QWidget>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,6 +79,79 @@ void RegisterCompatibleFaces() {
     }
 }
 
+// The local files a drag carries; empty for anything else.
+std::vector<text::WideString> LocalFiles(const QMimeData* data) {
+    std::vector<text::WideString> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) files.push_back(FromQt(QDir::toNativeSeparators(url.toLocalFile())));
+    }
+    return files;
+}
+
+// Takes the drops of files on the widgets it watches (the form, its
+// controls and their viewports) for the window; any other drag goes on to
+// the widget, so that text dragged inside a memo stays the memo's.
+class FileDrops : public QObject {
+public:
+    std::function<void(std::span<const text::WideString>)> onDrop;
+
+    void Watch(QWidget* widget) {
+        widget->setAcceptDrops(true);
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (LocalFiles(drag->mimeData()).empty()) break;
+                drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const std::vector<text::WideString> files = LocalFiles(drop->mimeData());
+                if (files.empty()) break;
+                drop->acceptProposedAction();
+                if (onDrop) onDrop(files);
+                return true;
+            }
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The memo's widget: with tabs wanted, Tab inserts a tab (QPlainTextEdit's
+// own), while Ctrl+Tab and Shift+Tab still move the focus on and back.
+class MemoWidget : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    bool wantTabs = false;
+
+protected:
+    bool event(QEvent* event) override {
+        if (wantTabs && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers modifiers = key->modifiers();
+            if (key->key() == Qt::Key_Backtab ||
+                (key->key() == Qt::Key_Tab && (modifiers & Qt::ShiftModifier))) {
+                QWidget::focusNextPrevChild(false);
+                return true;
+            }
+            if (key->key() == Qt::Key_Tab && (modifiers & Qt::ControlModifier)) {
+                QWidget::focusNextPrevChild(true);
+                return true;
+            }
+        }
+        return QPlainTextEdit::event(event);
+    }
+};
+
 // What every control does, over its widget.
 template <typename Peer, typename Widget>
 class QtControl : public Peer {
@@ -87,7 +170,7 @@ protected:
     Widget* widget_;  // owned by its parent
 };
 
-class QtMemo : public QtControl<Memo, QPlainTextEdit> {
+class QtMemo : public QtControl<Memo, MemoWidget> {
 public:
     QtMemo(QWidget* parent, text::WideView name, const Bounds& bounds)
         : QtControl(parent, name, bounds) {
@@ -142,6 +225,39 @@ public:
         widget_->verticalScrollBar()->setValue(widget_->verticalScrollBar()->maximum());
     }
 
+    void SetText(text::WideView content) override {
+        QString lines = ToQt(content);
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines.replace(QChar(u'\r'), QChar(u'\n'));
+        // One edit over the whole document, which the undo key takes back.
+        QTextCursor cursor(widget_->document());
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(lines);
+        cursor.movePosition(QTextCursor::Start);
+        widget_->setTextCursor(cursor);
+        widget_->horizontalScrollBar()->setValue(0);
+        widget_->verticalScrollBar()->setValue(0);
+        holdsLines_ = false;
+    }
+
+    void SetReadOnly(bool readOnly) override {
+        widget_->setReadOnly(readOnly);
+        // Read-only, the text is still selected and the view scrolled from
+        // the keyboard, as from the mouse.
+        if (readOnly) {
+            widget_->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                             Qt::TextSelectableByKeyboard);
+        }
+    }
+
+    void SetWantTabs(bool wantTabs) override {
+        widget_->wantTabs = wantTabs;
+        widget_->setTabChangesFocus(!wantTabs);
+    }
+
+    QWidget* Viewport() const { return widget_->viewport(); }
+    QWidget* Widget() const { return widget_; }
+
 private:
     bool holdsLines_ = false;  // an empty document may still show one empty line
 };
@@ -157,6 +273,8 @@ public:
         widget_->setText(ToQt(content));
         widget_->setCursorPosition(0);
     }
+    void SetReadOnly(bool readOnly) override { widget_->setReadOnly(readOnly); }
+    QWidget* Widget() const { return widget_; }
 };
 
 class QtButton : public QtControl<Button, QPushButton> {
@@ -173,6 +291,7 @@ public:
                          [onClick = std::move(onClick)] { onClick(); });
     }
     void SetHint(text::WideView hint) override { widget_->setToolTip(ToQt(hint)); }
+    QWidget* Widget() const { return widget_; }
 };
 
 class FormWidget : public QWidget {
@@ -195,13 +314,18 @@ protected:
 };
 
 QList<QKeySequence> KeysOf(const Shortcut& shortcut) {
-    const Qt::KeyboardModifiers modifiers = shortcut.control ? Qt::ControlModifier : Qt::NoModifier;
+    Qt::KeyboardModifiers modifiers = shortcut.control ? Qt::ControlModifier : Qt::NoModifier;
+    if (shortcut.shift) modifiers |= Qt::ShiftModifier;
     switch (shortcut.key) {
         case Key::Enter:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_Return)),
                     QKeySequence(QKeyCombination(modifiers | Qt::KeypadModifier, Qt::Key_Enter))};
         case Key::F5:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F5))};
+        case Key::O:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_O))};
+        case Key::S:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_S))};
     }
     return {};
 }
@@ -222,18 +346,28 @@ public:
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
         form_->setPalette(palette);
         form_->setAutoFillBackground(true);
+        drops_ = new FileDrops;
+        drops_->setParent(form_.get());
+        drops_->Watch(form_.get());
     }
 
     Memo& AddMemo(text::WideView name, const Bounds& bounds) override {
-        return Keep(std::make_unique<QtMemo>(form_.get(), name, bounds));
+        auto memo = std::make_unique<QtMemo>(form_.get(), name, bounds);
+        drops_->Watch(memo->Widget());
+        drops_->Watch(memo->Viewport());
+        return Keep(std::move(memo));
     }
 
     Edit& AddEdit(text::WideView name, const Bounds& bounds) override {
-        return Keep(std::make_unique<QtEdit>(form_.get(), name, bounds));
+        auto edit = std::make_unique<QtEdit>(form_.get(), name, bounds);
+        drops_->Watch(edit->Widget());
+        return Keep(std::move(edit));
     }
 
     Button& AddButton(text::WideView name, const Bounds& bounds, text::WideView caption) override {
-        return Keep(std::make_unique<QtButton>(form_.get(), name, bounds, caption));
+        auto button = std::make_unique<QtButton>(form_.get(), name, bounds, caption);
+        drops_->Watch(button->Widget());
+        return Keep(std::move(button));
     }
 
     void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) override {
@@ -250,10 +384,50 @@ public:
     void OnCloseQuery(std::function<bool()> onClose) override {
         form_->onClose = std::move(onClose);
     }
+    void OnDropFiles(std::function<void(std::span<const text::WideString>)> onDrop) override {
+        drops_->onDrop = std::move(onDrop);
+    }
+    std::optional<text::WideString> AskFileToOpen(const FileDialog& dialog) override {
+        return AskFile(QFileDialog::AcceptOpen, dialog);
+    }
+    std::optional<text::WideString> AskFileToSave(const FileDialog& dialog) override {
+        return AskFile(QFileDialog::AcceptSave, dialog);
+    }
     void Show() override { form_->show(); }
     void Close() override { form_->close(); }
 
 private:
+    // Qt's file dialog: the platform's own where Qt has one, else Qt's.
+    std::optional<text::WideString> AskFile(QFileDialog::AcceptMode mode,
+                                            const FileDialog& options) {
+        QFileDialog dialog(form_.get());
+        dialog.setAcceptMode(mode);
+        const bool open = mode == QFileDialog::AcceptOpen;
+        dialog.setWindowTitle(open ? QStringLiteral("Open") : QStringLiteral("Save As"));
+        dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        QStringList filters;
+        for (const FileFilter& filter : options.filters) {
+            QStringList patterns;
+            for (const text::WideView pattern : filter.patterns) patterns << ToQt(pattern);
+            if (patterns.isEmpty()) patterns << QStringLiteral("*");
+            filters << ToQt(filter.name) + QStringLiteral(" (") + patterns.join(u' ') +
+                           QStringLiteral(")");
+        }
+        dialog.setNameFilters(filters);
+        if (!open && !options.defaultExtension.empty()) {
+            dialog.setDefaultSuffix(ToQt(options.defaultExtension));
+        }
+        if (!options.fileName.empty()) {
+            const QFileInfo file(ToQt(options.fileName));
+            dialog.setDirectory(file.absolutePath());
+            if (!open) dialog.selectFile(file.fileName());
+        }
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty()) return std::nullopt;
+        return FromQt(QDir::toNativeSeparators(chosen.front()));
+    }
+
     template <typename Peer>
     Peer& Keep(std::unique_ptr<Peer> control) {
         Peer& kept = *control;
@@ -262,6 +436,7 @@ private:
     }
 
     std::unique_ptr<FormWidget> form_;
+    FileDrops* drops_ = nullptr;  // owned by the form
     std::vector<std::unique_ptr<Control>> controls_;
 };
 

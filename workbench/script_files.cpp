@@ -1,0 +1,131 @@
+#include "workbench/script_files.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "base/utf16.h"
+#include "platform/save_file.h"
+#include "platform/script_file.h"
+#include "workbench/exception.h"
+
+namespace script_files {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes` and
+// its code point; 0 when it is malformed (an overlong form, a surrogate, a
+// code point past U+10FFFF, a stray or missing continuation byte).
+size_t Sequence(std::string_view bytes, char32_t& code) {
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const unsigned char next = at(i);
+        if (i == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    return length;
+}
+
+std::string Hex(unsigned char byte) {
+    char out[8];
+    std::snprintf(out, sizeof out, "0x%02X", byte);
+    return out;
+}
+
+text::WideString Failed(const char* what, text::WideView fileName, const std::string& why) {
+    text::WideString message = text::FromUtf8(what);
+    message.append(ZAL_WIDE(" \"")).append(fileName).append(ZAL_WIDE("\": "));
+    message.append(text::FromUtf8(why));
+    return message;
+}
+
+}  // namespace
+
+std::optional<text::WideString> Decode(std::string_view bytes, std::string& why) {
+    size_t offset = 0;
+    if (bytes.starts_with("\xEF\xBB\xBF")) offset = 3;
+    text::WideString content;
+    content.reserve(bytes.size() - offset + bytes.size() / 32);
+    while (offset < bytes.size()) {
+        char32_t code = 0;
+        const size_t length = Sequence(bytes.substr(offset), code);
+        if (length == 0) {
+            why = "not UTF-8 text (byte " + Hex(static_cast<unsigned char>(bytes[offset])) +
+                  " at offset " + std::to_string(offset) + ")";
+            return std::nullopt;
+        }
+        if (code == 0) {
+            why = "not a text file (a NUL byte at offset " + std::to_string(offset) + ")";
+            return std::nullopt;
+        }
+        offset += length;
+        if (code == U'\r') {
+            if (offset < bytes.size() && bytes[offset] == '\n') ++offset;
+            content.append(ZAL_WIDE("\r\n"));
+        } else if (code == U'\n') {
+            content.append(ZAL_WIDE("\r\n"));
+        } else {
+            utf16::Append(content, code);
+        }
+    }
+    return content;
+}
+
+std::string Encode(text::WideView content) {
+    text::WideString lines;
+    lines.reserve(content.size() + content.size() / 32);
+    for (size_t i = 0; i < content.size(); ++i) {
+        const WideChar c = content[i];
+        if (c == u'\r') {
+            if (i + 1 < content.size() && content[i + 1] == u'\n') ++i;
+            lines.append(ZAL_WIDE("\r\n"));
+        } else if (c == u'\n') {
+            lines.append(ZAL_WIDE("\r\n"));
+        } else {
+            lines.push_back(c);
+        }
+    }
+    return text::ToUtf8(lines);
+}
+
+text::WideString Read(text::WideView fileName) {
+    std::string bytes, why;
+    if (!script_file::Read(fileName, kSizeLimit, bytes, why)) {
+        throw Exception(Failed("Cannot open", fileName, why));
+    }
+    std::optional<text::WideString> content = Decode(bytes, why);
+    if (!content) throw Exception(Failed("Cannot open", fileName, why));
+    return std::move(*content);
+}
+
+void Write(text::WideView fileName, text::WideView content) {
+    std::string why;
+    if (!save_file::Replace(fileName, Encode(content), why)) {
+        throw Exception(Failed("Cannot save", fileName, why));
+    }
+}
+
+}  // namespace script_files
