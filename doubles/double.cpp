@@ -22,6 +22,8 @@ enum class Variant {
     EmptyTexts,    // every operation returns an empty text
     ForeignTexts,  // texts that few character sets hold, and an unpaired surrogate
     HugeTexts,     // every operation returns a text of 2^20 characters in CR LF lines
+    NoInterface,   // GetZALInterface returns 1 and stores no pointer
+    NullTable,     // GetZALInterface returns 1 and an object whose table is null
 };
 constexpr Variant kVariant = Variant::ZAL_DOUBLE_VARIANT;
 
@@ -177,6 +179,14 @@ ZalInt GetInterface(ZalInstance** instance) {
     const std::string recordFile = Environment("ZAL_DOUBLE_RECORD");
     Record(recordFile, "GetZALInterface");
     if (kVariant == Variant::GetFails) return 0;
+    // The caller's variable is left as it was: a caller that did not set it
+    // to null first reads whatever it held.
+    if (kVariant == Variant::NoInterface) return 1;
+    if (kVariant == Variant::NullTable) {
+        static ZalInstance tableless = {nullptr};
+        *instance = &tableless;
+        return 1;
+    }
     auto* d = new Double{};
     d->table = &kTable;
     d->textsDir = Environment("ZAL_DOUBLE_TEXTS");

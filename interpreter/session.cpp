@@ -11,7 +11,15 @@ BindResult Bind(InterpreterSession& session) {
         reinterpret_cast<FreeZALInterfaceFn>(FindEntry(session.library, kFreeInterfaceName));
     if (!session.getInterface) return BindResult::NoGetInterface;
     if (!session.freeInterface) return BindResult::NoFreeInterface;
+    // The pointer starts null, so that a library which reports success without
+    // storing one is seen to have handed back nothing.
+    session.instance = nullptr;
     if (session.getInterface(&session.instance) == 0) return BindResult::InterfaceFailed;
+    if (!session.instance || !session.instance->table) {
+        // Not an interface: nothing to call, and nothing to release.
+        session.instance = nullptr;
+        return BindResult::InterfaceFailed;
+    }
     return BindResult::Bound;
 }
 

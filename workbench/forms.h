@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -95,8 +96,15 @@ class TEdit : public TControl {
 public:
     explicit TEdit(toolkit::Edit& peer) : TControl(peer), peer_(peer) {}
     text::WideString GetText() const { return peer_.Text(); }
-    // Shows the text from its start.
-    void SetText(text::WideView content) { peer_.SetText(content); }
+    // Shows the text from its start. A text the control cannot take raises
+    // EOutOfMemory.
+    void SetText(text::WideView content) {
+        try {
+            peer_.SetText(content);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
+    }
     void SetReadOnly(bool readOnly) { peer_.SetReadOnly(readOnly); }
 
 private:

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "workbench/myfunc.h"
 #include "workbench/script_files.h"
@@ -133,6 +136,9 @@ void TIDEForm::ConnectEvents() {
 }
 
 void TIDEForm::BindInterpreter() {
+    // A ZAL.dll lying in the folder the workbench was started from is not
+    // loaded in place of the one installed with it.
+    zal::KeepCurrentFolderOutOfSearch();
     switch (zal::Open(Session, ZAL_WIDE("ZAL.dll"))) {
         case zal::BindResult::NoLibrary:
             Log->Lines->Add(ZAL_WIDE("DLL error!"));
@@ -157,15 +163,24 @@ void TIDEForm::BindInterpreter() {
 }
 
 void TIDEForm::RunClick(TObject* /*Sender*/) {
+    // Lines saying which panes could not take their texts: they go into Log
+    // after the interpreter's log, or after what Log held if the click ends
+    // early.
+    std::vector<text::WideString> unshown;
     try {
         const text::WideString script = Text->GetText();
         ZalInstance& zal = Interface();
-        Result->SetText(text::View(zal.table->RunText(&zal, script.c_str(), kNoParams, kRunMode)));
+        const text::WideView result =
+            text::View(zal.table->RunText(&zal, script.c_str(), kNoParams, kRunMode));
+        ShowText(
+            Result, ZAL_WIDE("Result"), result.size(), [&] { Result->SetText(result); }, unshown);
         Log->Clear();
         Stacks->Clear();
         const auto list = std::make_unique<TStringList>();
-        StrToList(list.get(), Call(zal.table->GetLog, zal), kLineBreak);
-        Log->Lines->AddStrings(*list);
+        const text::WideView log = Call(zal.table->GetLog, zal);
+        StrToList(list.get(), log, kLineBreak);
+        ShowText(
+            Log, ZAL_WIDE("Log"), log.size(), [&] { Log->Lines->AddStrings(*list); }, unshown);
         list->Clear();
         const struct {
             const WideChar* heading;
@@ -177,13 +192,33 @@ void TIDEForm::RunClick(TObject* /*Sender*/) {
             {ZAL_WIDE("Function stack:"), zal.table->GetFunctionStack},
         };
         for (const auto& stack : stacks) {
-            StrToList(list.get(), Call(stack.getter, zal), kLineBreak);
+            const text::WideView listing = Call(stack.getter, zal);
+            StrToList(list.get(), listing, kLineBreak);
             Stacks->Lines->Add(stack.heading);
-            Stacks->Lines->AddStrings(*list);
+            ShowText(
+                Stacks, ZAL_WIDE("Stacks"), listing.size(),
+                [&] { Stacks->Lines->AddStrings(*list); }, unshown);
             list->Clear();
         }
+        for (const text::WideString& line : std::exchange(unshown, {})) Log->Lines->Add(line);
     } catch (const Exception& error) {
+        for (const text::WideString& line : unshown) Log->Lines->Add(line);
         Log->Lines->Add(error.ToString());
+    }
+}
+
+void TIDEForm::ShowText(TControl* pane, text::WideView name, size_t characters,
+                        const std::function<void()>& fill, std::vector<text::WideString>& unshown) {
+    try {
+        fill();
+    } catch (const EOutOfMemory&) {
+        if (pane == Result) Result->SetText(text::WideView());
+        if (pane == Log) Log->Clear();
+        text::WideString line(name);
+        line += ZAL_WIDE(" could not show a text of ");
+        for (const char digit : std::to_string(characters)) line += static_cast<WideChar>(digit);
+        line += ZAL_WIDE(" characters");
+        unshown.push_back(std::move(line));
     }
 }
 

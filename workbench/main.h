@@ -2,7 +2,10 @@
 // result, log and stack listings of the interpreter library.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "interpreter/session.h"
 #include "workbench/forms.h"
@@ -69,6 +72,14 @@ private:
     // Loads the interpreter library and takes its interface, writing the
     // version or what failed into Log.
     void BindInterpreter();
+    // Runs `fill`, which gives the pane named `name` a text of `characters`
+    // characters. When the pane cannot take it (the program or the control
+    // ran out of memory, or the control refused it), a line saying so goes
+    // into `unshown` for Log and the click goes on: Result is emptied rather
+    // than left showing an older result, and Log is emptied so that the line
+    // fits.
+    void ShowText(TControl* pane, text::WideView name, size_t characters,
+                  const std::function<void()>& fill, std::vector<text::WideString>& unshown);
 };
 
 extern TIDEForm* IDEForm;

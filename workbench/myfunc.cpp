@@ -1,32 +1,29 @@
 #include "workbench/myfunc.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/datetime.h"
+#include "platform/file.h"
 #include "workbench/exception.h"
 
 namespace {
 
 constexpr WideChar kLogFile[] = ZAL_WIDE("exceptions.log");
 
-std::filesystem::path PathOf(text::WideView fileName) {
-    return std::filesystem::path(text::WideString(fileName));
-}
-
-void Write(std::ofstream& file, text::WideView fileName, text::WideView content) {
+// Writes the text as UTF-8 without a byte-order mark; a file that cannot be
+// opened or written raises an Exception naming it.
+void WriteText(text::WideView fileName, text::WideView content, file::Mode mode) {
     const std::string bytes = text::ToUtf8(content);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.flush();
-    if (!file) {
-        throw Exception(ZAL_WIDE("Cannot write file \"") + text::WideString(fileName) +
-                        ZAL_WIDE("\""));
+    switch (file::Write(fileName, bytes, mode)) {
+        case file::Outcome::Written:
+            return;
+        case file::Outcome::CannotOpen:
+            throw Exception(ZAL_WIDE("Cannot open file \"") + text::WideString(fileName) +
+                            ZAL_WIDE("\""));
+        case file::Outcome::CannotWrite:
+            throw Exception(ZAL_WIDE("Cannot write file \"") + text::WideString(fileName) +
+                            ZAL_WIDE("\""));
     }
-}
-
-[[noreturn]] void CannotOpen(text::WideView fileName) {
-    throw Exception(ZAL_WIDE("Cannot open file \"") + text::WideString(fileName) + ZAL_WIDE("\""));
 }
 
 }  // namespace
@@ -60,21 +57,11 @@ void WriteLog(text::WideView fileName, text::WideView message) {
     AppendTextToFile(fileName, line);
 }
 
+// Opening for appending creates a missing file, as saving it would.
 void AppendTextToFile(text::WideView fileName, text::WideView content) {
-    const std::filesystem::path path = PathOf(fileName);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        SaveTextToFile(fileName, content);
-        return;
-    }
-    std::ofstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!file) CannotOpen(fileName);
-    file.seekp(0, std::ios::end);
-    Write(file, fileName, content);
+    WriteText(fileName, content, file::Mode::Append);
 }
 
 void SaveTextToFile(text::WideView fileName, text::WideView content) {
-    std::ofstream file(PathOf(fileName), std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!file) CannotOpen(fileName);
-    Write(file, fileName, content);
+    WriteText(fileName, content, file::Mode::Replace);
 }

@@ -60,7 +60,9 @@ public:
     // The whole text, lines joined by CR LF.
     virtual text::WideString Text() const = 0;
     virtual void Clear() = 0;
-    // Adds each entry as one line at the end, in a single update. Line breaks
+    // Adds each entry as one line at the end, in a single update; raises
+    // std::bad_alloc when the control cannot take the lines (it or the
+    // program ran out of memory, or it refused them). Line breaks
     // inside an entry do not break the line: "\nB" shows as "B". Afterwards
     // the caret is at the end and the last line in view, as appending the
     // lines one at a time leaves the control.
@@ -83,7 +85,8 @@ class Edit : public Control {
 public:
     virtual text::WideString Text() const = 0;
     // Replaces the whole text, of any length, and shows it from its start
-    // (the caret before the first character).
+    // (the caret before the first character); raises std::bad_alloc when the
+    // control cannot take it.
     virtual void SetText(text::WideView content) = 0;
     // Read-only as a memo can be.
     virtual void SetReadOnly(bool readOnly) = 0;

@@ -239,7 +239,9 @@ const BindFailure kBindFailures[] = {
     {"NotALibrary", "garbage", "No DLL!"},
     {"NoGetEntry", "no_get", "Error GetZAL"},
     {"NoFreeEntry", "no_free", "Error FreeZAL"},
-    {"InterfaceRefused", "get_fails", "Error interface ZAL_INTERFACE"}};
+    {"InterfaceRefused", "get_fails", "Error interface ZAL_INTERFACE"},
+    {"SuccessWithoutInterface", "no_interface", "Error interface ZAL_INTERFACE"},
+    {"InterfaceWithoutTable", "null_table", "Error interface ZAL_INTERFACE"}};
 
 std::string BindFailureName(const ::testing::TestParamInfo<std::tuple<Launch, BindFailure>>& info) {
     return std::get<1>(info.param).name;

@@ -4,6 +4,7 @@
 // version, given by the build.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace testing_support {
@@ -35,5 +36,23 @@ inline constexpr std::string_view kExampleOutput =
     "+++Function stack+++\n"
     "collect(from, to)\r\n"
     "isPrime(n)\n";
+
+// The text with each line feed as CR LF, the CR LF already there kept: what
+// zalrun.exe prints, where zalrun's own line feeds come out as CR LF.
+inline std::string WithCrLf(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+// Whether the text starts with the command interpreter's pause prompt:
+// Windows' own, or Wine's.
+inline bool StartsWithPausePrompt(std::string_view text) {
+    return text.starts_with("Press any key to continue . . . ") ||
+           text.starts_with("Press any key to continue... ");
+}
 
 }  // namespace testing_support

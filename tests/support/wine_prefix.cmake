@@ -1,12 +1,11 @@
-# Makes a fresh Wine prefix at PREFIX with Wine's loader LOADER: the old one's
-# server is stopped and the folder removed first. No display is used, and
-# Wine's offers to install Mono and Gecko are turned off, so nothing waits for
-# a person. Ends once Wine's server has written the new prefix's registry.
-get_filename_component(wine_dir ${LOADER} DIRECTORY)
-find_program(wineserver NAMES wineserver64 wineserver HINTS ${wine_dir} NO_CACHE REQUIRED)
-set(wine_env WINEPREFIX=${PREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# Makes a fresh 32-bit Wine prefix at PREFIX with Wine's loader LOADER and
+# server WINESERVER: the old one's server is stopped and the folder removed
+# first. No display is used, and Wine's offers to install Mono and Gecko are
+# turned off, so nothing waits for a person. Ends once Wine's server has
+# written the new prefix's registry.
+set(wine_env WINEPREFIX=${PREFIX} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 if(EXISTS ${PREFIX})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${wineserver} -k
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINESERVER} -k
                     OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)
 endif()
 file(REMOVE_RECURSE ${PREFIX})
@@ -18,7 +17,7 @@ execute_process(
     INPUT_FILE /dev/null OUTPUT_FILE ${PREFIX}.log ERROR_FILE ${PREFIX}.log
     RESULT_VARIABLE result TIMEOUT 300)
 if(result EQUAL 0)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${wineserver} -w
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINESERVER} -w
                     INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET TIMEOUT 120)
 endif()
 if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/system.reg)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/example_output.h"
 #include "tests/support/process.h"
 #include "tests/windows/pe.h"
 
@@ -41,6 +42,7 @@ TEST(ZalbenchI686, IsA32BitGuiProgramWithItsVersionBlockAndManifest) {
     EXPECT_EQ(image.machine, pe::kMachineI386);
     EXPECT_FALSE(image.pe32plus);
     EXPECT_FALSE(image.IsDll());
+    EXPECT_TRUE(image.LargeAddressAware());
     EXPECT_EQ(image.subsystem, pe::kSubsystemGui);
     // Nothing but Windows' own DLLs: it runs from any folder holding ZAL.dll.
     EXPECT_FALSE(image.imports.empty());
@@ -80,7 +82,18 @@ TEST(ZalbenchI686, IsA32BitGuiProgramWithItsVersionBlockAndManifest) {
 
 // The archive is made by the package step of the i686 build, run by the
 // fixture winbench.release_package just before.
-TEST(ReleaseArchive, HoldsTheFiveFilesWithThirtyTwoBitPrograms) {
+// Whether every line feed in the text ends a CR LF.
+bool EveryLineEndsInCrLf(const std::string& text) {
+    size_t lineFeeds = 0, lineEnds = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        ++lineFeeds;
+        if (i > 0 && text[i - 1] == '\r') ++lineEnds;
+    }
+    return lineFeeds > 0 && lineEnds == lineFeeds;
+}
+
+TEST(ReleaseArchive, HoldsItsFilesStrippedWithTextsInCrLf) {
     ASSERT_TRUE(fs::exists(kArchive)) << kArchive;
     TempDir dir;
     ProcessOptions options;
@@ -96,7 +109,8 @@ TEST(ReleaseArchive, HoldsTheFiveFilesWithThirtyTwoBitPrograms) {
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), top).string());
     }
-    const std::set<std::string> expected = {"README.txt", "ZAL.dll", "script.es", "zalbench.exe",
+    const std::set<std::string> expected = {"LICENSE",   "README.txt", "THIRD-PARTY-NOTICES.txt",
+                                            "ZAL.dll",   "script.es",  "zalbench.exe",
                                             "zalrun.exe"};
     EXPECT_EQ(files, expected) << listing.out;
 
@@ -114,6 +128,13 @@ TEST(ReleaseArchive, HoldsTheFiveFilesWithThirtyTwoBitPrograms) {
         EXPECT_EQ(image.machine, pe::kMachineI386) << i.file;
         EXPECT_FALSE(image.pe32plus) << i.file;
         EXPECT_EQ(image.IsDll(), i.dll) << i.file;
+        // What a user downloads carries no debugging information (the build's
+        // own files keep it).
+        EXPECT_FALSE(image.HasDebugInformation()) << i.file;
+        EXPECT_TRUE(ReadImage(kI686 / (i.dll ? "bin/ZAL.dll" : (std::string("bin/") + i.file)))
+                        .HasDebugInformation())
+            << i.file;
+        EXPECT_FALSE(image.sections.empty()) << i.file;
         if (i.subsystem) {
             EXPECT_EQ(image.subsystem, i.subsystem) << i.file;
         }
@@ -122,19 +143,20 @@ TEST(ReleaseArchive, HoldsTheFiveFilesWithThirtyTwoBitPrograms) {
     std::sort(exports.begin(), exports.end());
     EXPECT_EQ(exports, (std::vector<std::string>{"FreeZALInterface", "GetZALInterface"}));
 
-    EXPECT_EQ(ReadFile(top / "script.es"), ReadFile(EXAMPLE_SCRIPT));
-    // Every line of the README ends in CR LF.
-    const std::string readme = ReadFile(top / "README.txt");
-    EXPECT_FALSE(readme.empty());
-    size_t lineFeeds = 0, lineEnds = 0;
-    for (size_t i = 0; i < readme.size(); ++i) {
-        if (readme[i] != '\n') continue;
-        ++lineFeeds;
-        if (i > 0 && readme[i - 1] == '\r') ++lineEnds;
+    // The texts as Windows editors expect them.
+    for (const char* text : {"README.txt", "LICENSE", "THIRD-PARTY-NOTICES.txt", "script.es"}) {
+        EXPECT_TRUE(EveryLineEndsInCrLf(ReadFile(top / text))) << text;
     }
-    EXPECT_GT(lineFeeds, 0u);
-    EXPECT_EQ(lineEnds, lineFeeds);
-    for (const char* name : {"zalbench.exe", "zalrun.exe", "ZAL.dll", "script.es"}) {
+    EXPECT_EQ(ReadFile(top / "script.es"), testing_support::WithCrLf(ReadFile(EXAMPLE_SCRIPT)));
+    EXPECT_TRUE(Contains(ReadFile(top / "LICENSE"), "MIT License"));
+    const std::string notices = ReadFile(top / "THIRD-PARTY-NOTICES.txt");
+    for (const char* part :
+         {"MuJS", "ISC", "MinGW-w64", "winpthreads", "Runtime Library Exception"}) {
+        EXPECT_TRUE(Contains(notices, part)) << part;
+    }
+    const std::string readme = ReadFile(top / "README.txt");
+    for (const char* name : {"zalbench.exe", "zalrun.exe", "ZAL.dll", "script.es", "LICENSE",
+                             "THIRD-PARTY-NOTICES.txt"}) {
         EXPECT_TRUE(Contains(readme, name)) << name;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/example_output.h"
 #include "tests/support/process.h"
 #include "tests/winbench/screen.h"
 
@@ -32,6 +34,7 @@ namespace {
 const fs::path kWindowsBuild = ZAL_WINDOWS_BUILD_DIR;
 const fs::path kDriver = WINBENCH_DRIVER;
 const fs::path kHook = WINBENCH_HOOK;
+const std::string kUnbound = "Run: no ZAL_INTERFACE, the interpreter library is not bound";
 
 // The X display and the Wine prefix every case runs in.
 struct Screen {
@@ -135,6 +138,23 @@ void ExpectScaledByOneAndAHalf(const Report& report) {
     }
 }
 
+// Runs the driver's commands (one a line) in that folder, with the variables
+// given on top of the screen's, and checks that it ran them all.
+Report DriveIn(const fs::path& folder, const std::string& commands,
+               std::map<std::string, std::string> env = {}) {
+    ProcessOptions options;
+    options.directory = folder;
+    options.env = std::move(env);
+    options.env.emplace("WINEPREFIX", screen.prefix);
+    options.env.emplace("DISPLAY", screen.display);
+    options.env.emplace("LC_ALL", "C.UTF-8");
+    options.env.emplace("WINBENCH_REPORT", WindowsPath(folder / "report"));
+    options.input = commands;
+    const auto result = RunUnderWine(kDriver, {}, options);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    return Report(result.out);
+}
+
 class Workbench : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -151,22 +171,12 @@ protected:
         WriteFile(dir.path() / "texts" / (operation + ".txt"), content);
     }
 
-    // Runs the driver's commands (one a line) and checks that it ran them all.
-    Report Drive(const std::string& commands) {
-        ProcessOptions options;
-        options.directory = dir.path();
-        options.env = {
-            {"WINEPREFIX", screen.prefix},
-            {"DISPLAY", screen.display},
-            {"LC_ALL", "C.UTF-8"},
-            {"ZAL_DOUBLE_TEXTS", WindowsPath(dir.path() / "texts")},
-            {"ZAL_DOUBLE_RECORD", WindowsPath(dir.path() / "calls")},
-            {"WINBENCH_REPORT", WindowsPath(dir.path() / "report")},
-        };
-        options.input = commands;
-        const auto result = RunUnderWine(kDriver, {}, options);
-        EXPECT_EQ(result.status, 0) << result.out << result.err;
-        return Report(result.out);
+    // Runs the driver's commands (one a line) in the test's folder and checks
+    // that it ran them all.
+    Report Drive(const std::string& commands, std::map<std::string, std::string> env = {}) {
+        env.emplace("ZAL_DOUBLE_TEXTS", WindowsPath(dir.path() / "texts"));
+        env.emplace("ZAL_DOUBLE_RECORD", WindowsPath(dir.path() / "calls"));
+        return DriveIn(dir.path(), commands, std::move(env));
     }
 
     std::string Calls() const {
@@ -194,16 +204,44 @@ TEST_F(Workbench, BindingLineForEachLibrary) {
         {"no_get", "Ошибка инициализации GetZAL"},
         {"no_free", "Ошибка инициализации FreeZAL"},
         {"get_fails", "Ошибка инициализации интерфейса ZAL_INTERFACE"},
+        // Success reported, but no interface (a null pointer, a null table).
+        {"no_interface", "Ошибка инициализации интерфейса ZAL_INTERFACE"},
+        {"null_table", "Ошибка инициализации интерфейса ZAL_INTERFACE"},
     };
     Answer("GetVersion", "1.0 \xD0\x96");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant);
         fs::remove(dir.path() / "ZAL.dll");
         if (*c.variant) UseDouble(c.variant);
-        const Report report = Drive("start zalbench.exe\nread Log\nclose\n");
+        fs::remove(dir.path() / "calls");
+        const Report report = Drive("start zalbench.exe\nread Log\nclick Run\nread Log\nclose\n");
         EXPECT_EQ(report("Log"), c.line);
+        if (std::string(c.variant) != "recording") {
+            // Unbound: Run says so under the binding line, and nothing of the
+            // library but its entry points is called.
+            EXPECT_EQ(report("Log", 1), c.line + std::string("\r\n") + kUnbound);
+            EXPECT_TRUE(Calls().empty() || Calls() == "GetZALInterface\n") << Calls();
+        }
         EXPECT_EQ(report("exit"), "0");
     }
+}
+
+// A ZAL.dll in the folder the workbench is started from is not loaded; one
+// in a folder on PATH is.
+TEST_F(Workbench, LibraryInTheCurrentFolderIsNotLoaded) {
+    fs::create_directory(dir.path() / "program");
+    fs::rename(dir.path() / "zalbench.exe", dir.path() / "program" / "zalbench.exe");
+    UseDouble("recording");
+    Report report = Drive("start program\\zalbench.exe\nread Log\nclose\n");
+    EXPECT_EQ(report("Log"), "DLL error!");
+    EXPECT_EQ(report("exit"), "0");
+
+    fs::create_directory(dir.path() / "path");
+    fs::rename(dir.path() / "ZAL.dll", dir.path() / "path" / "ZAL.dll");
+    report = Drive("start program\\zalbench.exe\nread Log\nclose\n",
+                   {{"WINEPATH", WindowsPath(dir.path() / "path")}});
+    EXPECT_EQ(report("Log"), " DLL version GetVersion");
+    EXPECT_EQ(report("exit"), "0");
 }
 
 TEST_F(Workbench, WindowGeometryTabOrderAndResizing) {
@@ -402,6 +440,74 @@ TEST(WorkbenchAt144Dpi, ClientAreaAndControlsScaledByOneAndAHalf) {
     const Report hook(ReadFile(dir.path() / "report"));
     EXPECT_EQ(hook("font", 0), "-16 Tahoma");
     EXPECT_EQ(hook("font", 1), "-16 Tahoma");
+    EXPECT_EQ(report("exit"), "0");
+}
+
+// --- the release archive as a user gets it ---------------------------------
+
+// The archive unpacked into a folder whose path has Cyrillic letters and
+// spaces (ctest's winbench.archive, after the i686 build's package step).
+class ReleaseArchiveUnpacked : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path parent = dir.path() / "Мои программы" / "ZAL front ends";
+        fs::create_directories(parent);
+        ProcessOptions options;
+        options.directory = parent;
+        const auto unpacked = testing_support::RunProcess(
+            CMAKE_COMMAND, {"-E", "tar", "xf", RELEASE_ARCHIVE_PATH}, options);
+        ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+        folder = parent / fs::path(RELEASE_ARCHIVE_PATH).stem();
+        ASSERT_TRUE(fs::exists(folder / "zalrun.exe")) << folder;
+    }
+
+    testing_support::ProcessResult Zalrun(const fs::path& from) const {
+        ProcessOptions options;
+        options.directory = from;
+        options.env = {{"WINEPREFIX", screen.prefix}, {"LC_ALL", "C.UTF-8"}};
+        return RunUnderWine(folder / "zalrun.exe", {}, options);
+    }
+
+    TempDir dir;
+    fs::path folder;
+};
+
+TEST_F(ReleaseArchiveUnpacked, ZalrunRunsTheShippedScript) {
+    const auto run = Zalrun(folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected = testing_support::WithCrLf(testing_support::kExampleOutput);
+    ASSERT_EQ(run.out.substr(0, expected.size()), expected);
+    EXPECT_TRUE(testing_support::StartsWithPausePrompt(run.out.substr(expected.size()))) << run.out;
+}
+
+TEST_F(ReleaseArchiveUnpacked, ZalrunStartedFromAnotherFolderFindsItsOwnLibrary) {
+    const fs::path other = dir.path() / "другая папка";
+    fs::create_directory(other);
+    WriteFile(other / "script.es", "print('from elsewhere'); 'ran elsewhere'\r\n");
+    const auto run = Zalrun(other);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("[Interpreter version: ZAL reference interpreter " ZAL_VERSION
+                           ", MuJS 1.3.2]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Result: ran elsewhere\r\n+++Log+++\r\nfrom elsewhere"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(ReleaseArchiveUnpacked, ZalbenchRunsATypedScript) {
+    // The example as the driver types it: \r, \n, \t and \\ escaped.
+    std::string typed;
+    for (const char c : ReadFile(folder / "script.es")) {
+        if (c == '\r') continue;  // Enter makes the line end
+        typed += c == '\n'   ? std::string("\\n")
+                 : c == '\\' ? std::string("\\\\")
+                             : std::string(1, c);
+    }
+    const Report report = DriveIn(folder, "start zalbench.exe\nread Log\ntype " + typed +
+                                              "\nclick Run\nread Result\nclose\n");
+    EXPECT_EQ(report("Log"), " DLL version ZAL reference interpreter " ZAL_VERSION ", MuJS 1.3.2");
+    EXPECT_EQ(report("Result"), "found 10 primes");
     EXPECT_EQ(report("exit"), "0");
 }
 

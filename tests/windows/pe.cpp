@@ -90,6 +90,19 @@ void ReadResources(const Layout& l, std::size_t base, Image& image) {
     }
 }
 
+// A section's name: the eight bytes of its header, or, for a longer name
+// ("/" and a decimal offset), the name in the string table that follows the
+// COFF symbol table.
+std::string SectionName(const Bytes& b, std::size_t header, std::size_t coff) {
+    std::string name;
+    for (std::size_t c = 0; c < 8 && b.U8(header + c) != 0; ++c) {
+        name += static_cast<char>(b.U8(header + c));
+    }
+    if (name.size() < 2 || name[0] != '/') return name;
+    const std::size_t strings = b.U32(coff + 8) + 18 * std::size_t{b.U32(coff + 12)};
+    return b.CString(strings + std::stoul(name.substr(1)));
+}
+
 Image Parse(const std::string& data) {
     const Bytes b{data};
     if (b.U16(0) != 0x5A4D) throw std::runtime_error("no MZ header");
@@ -99,6 +112,7 @@ Image Parse(const std::string& data) {
     const std::size_t coff = pe + 4;
     image.machine = b.U16(coff);
     const std::size_t sectionCount = b.U16(coff + 2);
+    image.symbolCount = b.U32(coff + 12);
     const std::size_t optionalSize = b.U16(coff + 16);
     image.characteristics = b.U16(coff + 18);
     const std::size_t optional = coff + 20;
@@ -118,6 +132,7 @@ Image Parse(const std::string& data) {
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const std::size_t s = sections + 40 * i;
         l.sections.push_back({b.U32(s + 12), b.U32(s + 8), b.U32(s + 16), b.U32(s + 20)});
+        image.sections.push_back(SectionName(b, s, coff));
     }
 
     if (const auto [rva, size] = directory(0); rva && size) {
@@ -192,6 +207,14 @@ std::string Text(const Bytes& b, const Node& node) {
 }
 
 }  // namespace
+
+bool Image::HasDebugInformation() const {
+    if (symbolCount != 0) return true;
+    for (const std::string& name : sections) {
+        if (name.starts_with(".debug")) return true;
+    }
+    return false;
+}
 
 const Resource* Image::Find(std::uint32_t type) const {
     for (const Resource& r : resources)

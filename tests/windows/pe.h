@@ -18,6 +18,7 @@ inline constexpr std::uint16_t kMachineAmd64 = 0x8664;
 inline constexpr std::uint16_t kSubsystemGui = 2;
 inline constexpr std::uint16_t kSubsystemConsole = 3;
 inline constexpr std::uint16_t kCharacteristicDll = 0x2000;
+inline constexpr std::uint16_t kCharacteristicLargeAddressAware = 0x0020;
 inline constexpr std::uint32_t kResourceVersion = 16;   // RT_VERSION
 inline constexpr std::uint32_t kResourceManifest = 24;  // RT_MANIFEST
 
@@ -33,11 +34,19 @@ struct Image {
     bool pe32plus = false;  // PE32+ (64-bit) rather than PE32
     std::uint16_t characteristics = 0;
     std::uint16_t subsystem = 0;
-    std::vector<std::string> exports;  // exported names, as the export table spells them
-    std::vector<std::string> imports;  // names of the imported DLLs, as spelled
+    std::vector<std::string> sections;  // the sections' names (".text", ".debug_info"...)
+    std::uint32_t symbolCount = 0;      // entries of the COFF symbol table
+    std::vector<std::string> exports;   // exported names, as the export table spells them
+    std::vector<std::string> imports;   // names of the imported DLLs, as spelled
     std::vector<Resource> resources;
 
     bool IsDll() const { return (characteristics & kCharacteristicDll) != 0; }
+    bool LargeAddressAware() const {
+        return (characteristics & kCharacteristicLargeAddressAware) != 0;
+    }
+    // Whether debugging information is left in: a symbol table, or a
+    // section of debugging information.
+    bool HasDebugInformation() const;
     // The first resource of the type, or null.
     const Resource* Find(std::uint32_t type) const;
 };

@@ -79,28 +79,43 @@ INSTANTIATE_TEST_SUITE_P(Windows, I686Library,
                              return name;
                          });
 
-TEST(WindowsZalrunI686, IsA32BitConsoleProgramImportingSystemDllsOnly) {
+TEST(WindowsZalrunI686, IsA32BitLargeAddressAwareConsoleProgramImportingSystemDllsOnly) {
     const fs::path file = kI686 / "bin" / "zalrun.exe";
     const pe::Image image = ReadImage(file);
     EXPECT_EQ(image.machine, pe::kMachineI386);
     EXPECT_FALSE(image.pe32plus);
     EXPECT_FALSE(image.IsDll());
+    EXPECT_TRUE(image.LargeAddressAware());
     EXPECT_EQ(image.subsystem, pe::kSubsystemConsole);
     ExpectSystemImportsOnly(image, file);
 }
 
-TEST(WindowsZalrunI686, CarriesItsVersionBlock) {
-    const pe::Image image = ReadImage(kI686 / "bin" / "zalrun.exe");
-    const pe::Resource* resource = image.Find(pe::kResourceVersion);
-    ASSERT_NE(resource, nullptr);
-    auto version = pe::ReadVersion(resource->data);
-    ASSERT_TRUE(version);
-    const std::array<std::uint16_t, 4> kOne = {1, 0, 0, 0};
-    EXPECT_EQ(version->fileVersion, kOne);
-    EXPECT_EQ(version->productVersion, kOne);
-    EXPECT_EQ(version->strings["ProductName"], "zalrun");
-    EXPECT_EQ(version->strings["FileVersion"], "1.0.0.0");
-    EXPECT_EQ(version->strings["ProductVersion"], "1.0.0.0");
+// zalrun.exe and the project's ZAL.dll carry version 1.0.0.0 and say what
+// they are.
+TEST(WindowsI686, FilesCarryTheirVersionBlocks) {
+    const struct {
+        const char* file;
+        const char* description;
+        const char* product;
+    } files[] = {
+        {"bin/zalrun.exe", "ZAL script runner", "zalrun"},
+        {"bin/ZAL.dll", "ZAL reference interpreter over MuJS 1.3.2", "ZAL reference interpreter"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const pe::Image image = ReadImage(kI686 / f.file);
+        const pe::Resource* resource = image.Find(pe::kResourceVersion);
+        ASSERT_NE(resource, nullptr);
+        auto version = pe::ReadVersion(resource->data);
+        ASSERT_TRUE(version);
+        const std::array<std::uint16_t, 4> kOne = {1, 0, 0, 0};
+        EXPECT_EQ(version->fileVersion, kOne);
+        EXPECT_EQ(version->productVersion, kOne);
+        EXPECT_EQ(version->strings["FileDescription"], f.description);
+        EXPECT_EQ(version->strings["ProductName"], f.product);
+        EXPECT_EQ(version->strings["FileVersion"], "1.0.0.0");
+        EXPECT_EQ(version->strings["ProductVersion"], "1.0.0.0");
+    }
 }
 
 TEST(WindowsX86_64, ProgramAndLibrariesAre64BitAndImportSystemDllsOnly) {

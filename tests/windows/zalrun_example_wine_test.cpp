@@ -13,16 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-// The text with each line feed as CR LF, the CR LF already there kept.
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-        out += text[i];
-    }
-    return out;
-}
-
 TEST(WindowsZalrunExample, PrintsTheExampleScriptsRunWithCrLf) {
     TempDir dir;
     fs::copy_file(EXAMPLE_SCRIPT, dir.path() / "script.es");
@@ -37,11 +27,8 @@ TEST(WindowsZalrunExample, PrintsTheExampleScriptsRunWithCrLf) {
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string expected = WithCrLf(std::string(kExampleOutput));
     ASSERT_EQ(run.out.substr(0, expected.size()), expected);
-    // Then the command interpreter's pause prompt: Windows' own, or Wine's.
-    const std::string pause = run.out.substr(expected.size());
-    EXPECT_TRUE(pause.rfind("Press any key to continue . . . ", 0) == 0 ||
-                pause.rfind("Press any key to continue... ", 0) == 0)
-        << pause;
+    // Then the command interpreter's pause prompt.
+    EXPECT_TRUE(StartsWithPausePrompt(run.out.substr(expected.size()))) << run.out;
 }
 
 }  // namespace

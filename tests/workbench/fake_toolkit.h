@@ -70,8 +70,12 @@ struct Memo : Fake<toolkit::Memo> {
 struct Edit : Fake<toolkit::Edit> {
     text::WideString content;
     bool readOnly = false;
+    std::function<void()> beforeSet;  // may throw, to fail the control
     text::WideString Text() const override { return content; }
-    void SetText(text::WideView value) override { content = value; }
+    void SetText(text::WideView value) override {
+        if (beforeSet) beforeSet();
+        content = value;
+    }
     void SetReadOnly(bool value) override { readOnly = value; }
 };
 

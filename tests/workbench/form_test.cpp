@@ -234,6 +234,55 @@ TEST_F(RecordingDouble, AControlOutOfMemoryEndsTheClickWithALogLine) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A pane that cannot take its text (the control refuses it or memory runs
+// out) is named in one Log line with the text's length; the rest of the click
+// goes on, and no pane keeps an older text as if it were this run's.
+TEST_F(RecordingDouble, APaneThatCannotTakeItsTextIsNamedInLogAndTheClickGoesOn) {
+    Answer("GetLog", "L1\r\nL2");
+    const Lines stacks = {"Var stack:",    "GetVarStack",    "Param stack:",    "GetParamStack",
+                          "Object stack:", "GetObjectStack", "Function stack:", "GetFunctionStack"};
+    const struct {
+        const char* pane;
+        std::string result;
+        Lines log, stacks;
+    } cases[] = {
+        {"Result", "", {"L1", "\nL2", "Result could not show a text of 7 characters"}, stacks},
+        {"Log", "RunText", {"Log could not show a text of 6 characters"}, stacks},
+        {"Stacks",
+         "RunText",
+         {"L1", "\nL2", "Stacks could not show a text of 13 characters"},
+         {"Var stack:", "GetVarStack", "Param stack:", "Object stack:", "GetObjectStack",
+          "Function stack:", "GetFunctionStack"}},
+    };
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane);
+        // An older run's texts are in every pane.
+        window->edits.at("Result")->beforeSet = nullptr;
+        window->memos.at("Log")->beforeAppend = nullptr;
+        window->memos.at("Stacks")->beforeAppend = nullptr;
+        Click();
+        // The pane fails once, on the interpreter's text (for Stacks, the
+        // parameter listing, the fourth update after its clear).
+        int updates = 0;
+        const auto failOnce = [&updates](int which) {
+            return [&updates, which] {
+                if (++updates == which) throw std::bad_alloc();
+            };
+        };
+        if (std::string(c.pane) == "Result") window->edits.at("Result")->beforeSet = failOnce(1);
+        if (std::string(c.pane) == "Log") window->memos.at("Log")->beforeAppend = failOnce(1);
+        if (std::string(c.pane) == "Stacks") window->memos.at("Stacks")->beforeAppend = failOnce(4);
+        Click();
+        EXPECT_EQ(text::ToUtf8(IDEForm->Result->GetText()), c.result);
+        EXPECT_EQ(Utf8(*IDEForm->Log->Lines), c.log);
+        EXPECT_EQ(window->memos.at("Log")->shown.size(), c.log.size());
+        EXPECT_EQ(Utf8(*IDEForm->Stacks->Lines), c.stacks);
+        EXPECT_EQ(ClickCalls().back(), "GetFunctionStack()");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(RecordingDouble, OtherExceptionsGoToTheErrorDisplayAndTheProgramGoesOn) {
     Open();
     window->memos.at("Log")->beforeAppend = [] { throw std::runtime_error("not ours"); };
@@ -668,6 +717,22 @@ TEST_F(NoFreeDouble, FreeZalMissingAndGetZalInterfaceNotCalled) {
 
 using GetFailsDouble = Workbench;
 TEST_F(GetFailsDouble, InterfaceFailed) {
+    Open();
+    ExpectFailedBinding(*this, window, "Ошибка инициализации интерфейса ZAL_INTERFACE");
+    EXPECT_EQ(Calls(), Lines{"GetZALInterface"});
+}
+
+// A library that reports success but hands back no interface, or one without
+// its table: the interface failure, and nothing to release at close.
+using NoInterfaceDouble = Workbench;
+TEST_F(NoInterfaceDouble, InterfaceFailed) {
+    Open();
+    ExpectFailedBinding(*this, window, "Ошибка инициализации интерфейса ZAL_INTERFACE");
+    EXPECT_EQ(Calls(), Lines{"GetZALInterface"});
+}
+
+using NullTableDouble = Workbench;
+TEST_F(NullTableDouble, InterfaceFailed) {
     Open();
     ExpectFailedBinding(*this, window, "Ошибка инициализации интерфейса ZAL_INTERFACE");
     EXPECT_EQ(Calls(), Lines{"GetZALInterface"});

@@ -18,7 +18,9 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,16 @@ const DpiApi& Dpi() {
 }
 
 text::WideString Terminated(text::WideView content) { return text::WideString(content); }
+
+// Whether an edit control whose text is now `length` characters long took
+// `added` after the `kept` characters it had: an EDIT control that cannot
+// make room for a text keeps what it had. The control's text ends at a NUL.
+bool Holds(int length, size_t kept, const text::WideString& added) {
+    if (length < 0) return false;
+    const size_t now = static_cast<size_t>(length);
+    return now == kept + added.size() ||
+           now == kept + std::char_traits<WideChar>::length(added.c_str());
+}
 
 text::WideString WindowText(HWND window) {
     const int length = GetWindowTextLengthW(window);
@@ -187,6 +199,7 @@ public:
             SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
         }
         const int end = GetWindowTextLengthW(hwnd_);
+        if (!Holds(end, static_cast<size_t>(length), block)) throw std::bad_alloc();
         SendMessageW(hwnd_, EM_SETSEL, end, end);
         SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
         holdsLines_ = true;
@@ -205,7 +218,11 @@ public:
     text::WideString Text() const override { return WindowText(hwnd_); }
 
     void SetText(text::WideView content) override {
-        SetWindowTextW(hwnd_, Terminated(content).c_str());
+        const text::WideString terminated = Terminated(content);
+        if (!SetWindowTextW(hwnd_, terminated.c_str()) ||
+            !Holds(GetWindowTextLengthW(hwnd_), 0, terminated)) {
+            throw std::bad_alloc();
+        }
         SendMessageW(hwnd_, EM_SETSEL, 0, 0);
         SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
     }

@@ -1,0 +1,27 @@
+// Writing a whole text to a named file, one implementation per platform
+// (POSIX open and write, Win32 CreateFileW and WriteFile), so that the
+// programs need no stream library for it.
+#pragma once
+
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace file {
+
+enum class Mode {
+    Append,   // write at the end, creating the file when it does not exist
+    Replace,  // create the file, or empty it first
+};
+
+enum class Outcome {
+    Written,
+    CannotOpen,   // the file could not be opened or created
+    CannotWrite,  // it was opened, but not every byte reached it
+};
+
+// Writes the bytes to the file of that name (relative names are taken from
+// the current folder).
+Outcome Write(text::WideView name, std::string_view bytes, Mode mode);
+
+}  // namespace file
