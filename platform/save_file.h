@@ -12,8 +12,9 @@ namespace save_file {
 
 // Creates or replaces the file `name` (relative to the current folder, or
 // absolute) with `bytes`. A name that is a link stands for the file it leads
-// to. False when it cannot: `why` then says so in a few words ("Permission
-// denied", "not a regular file"), and no file changed.
+// to; a file the user may not write (read-only) is not replaced. False when
+// it cannot: `why` then says so in a few words ("Permission denied", "not a
+// regular file"), and no file changed.
 bool Replace(text::WideView name, std::string_view bytes, std::string& why);
 
 }  // namespace save_file

@@ -66,6 +66,12 @@ bool Replace(text::WideView name, std::string_view bytes, std::string& why) {
             why = "not a regular file";
             return false;
         }
+        // A file the user may not write is not replaced, though the folder
+        // would allow it.
+        if (::access(path.c_str(), W_OK) != 0) {
+            why = std::strerror(errno);
+            return false;
+        }
         mode = old.st_mode & 07777;
     } else if (errno != ENOENT) {
         why = std::strerror(errno);

@@ -54,6 +54,12 @@ bool Replace(text::WideView name, std::string_view bytes, std::string& why) {
         why = Describe(ERROR_DIRECTORY);
         return false;
     }
+    // A read-only file is not replaced (a move would replace it all the
+    // same on some systems).
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        why = Describe(ERROR_ACCESS_DENIED);
+        return false;
+    }
     // The new file beside the old one (GetTempFileNameW makes it, with a
     // name of its own), so that the move stays on one volume.
     const size_t slash = path.find_last_of(L"\\/");

@@ -12,8 +12,20 @@
 //   hook <dll>               install the DLL's WinbenchHook in the program
 //                            (see hook.cpp)
 //   type <text>              type the text (escapes as above) into the focus
-//   keys <key>               press a key: Tab, Shift+Tab, Enter, Space, F5,
-//                            Ctrl+Enter, Ctrl+V
+//   keys <key>               press a key: Tab, Shift+Tab, Ctrl+Tab,
+//                            Ctrl+Shift+Tab, Enter, Space, F5, Esc, Backspace,
+//                            Delete, Ctrl+Enter, Ctrl+V, Ctrl+X, Ctrl+A,
+//                            Ctrl+Z, Ctrl+O, Ctrl+S, Ctrl+Shift+S
+//   dialog                   wait for a dialog of the program's over the
+//                            window: "dialog=<its caption>"; the next input
+//                            goes to it
+//   nodialog                 "dialog=(none)" when no dialog is open over the
+//                            window, else its caption
+//   attrib <file> <R|->      make the file read-only, or writable again
+//   drop <file>              with the hook: drop the file on the window
+//   painted <control>        what the screen shows of the control: "painted=N"
+//                            with N its pixels as dark as text
+//   maximize / restore       maximise the window, or restore its size
 //   paste <text>             put the text (escapes as above) on the
 //                            clipboard and press Ctrl+V
 //   where <control> <index>  where the control shows its character at the
@@ -44,6 +56,7 @@
 //                            included, as a bitmap
 //   close                    close the window as the user would, report the
 //                            exit status: "exit=N"
+//   altf4                    the same through Alt+F4
 #include <windows.h>
 
 #include <fcntl.h>
@@ -174,7 +187,15 @@ public:
         if (verb == "font") return ToHook(L"WinbenchFont", GetDlgCtrlID(Control(argument)));
         if (verb == "dpichange") return ToHook(L"WinbenchDpi", std::stoi(argument));
         if (verb == "screenshot") return Screenshot(argument);
+        if (verb == "dialog") return WaitForDialog();
+        if (verb == "nodialog") return Say("dialog=" + DialogCaption());
+        if (verb == "attrib") return Attrib(argument);
+        if (verb == "drop") return Drop(argument);
+        if (verb == "painted") return Painted(Control(argument));
+        if (verb == "maximize") return Show(SW_MAXIMIZE);
+        if (verb == "restore") return Show(SW_RESTORE);
         if (verb == "close") return Close();
+        if (verb == "altf4") return Close(true);
         throw Failure{"unknown command: " + verb};
     }
 
@@ -267,8 +288,102 @@ private:
         }
     }
 
+    // The window that takes input: the modal dialog of the program's that
+    // disabled the window, else the window (a tooltip is no dialog).
+    HWND InputWindow() const {
+        if (IsWindowEnabled(window_)) return window_;
+        const HWND popup = GetLastActivePopup(window_);
+        return popup && IsWindowVisible(popup) ? popup : window_;
+    }
+
     void Foreground() {
-        if (GetForegroundWindow() != window_) SetForegroundWindow(window_);
+        const HWND input = InputWindow();
+        if (GetForegroundWindow() != input) SetForegroundWindow(input);
+    }
+
+    std::string DialogCaption() const {
+        const HWND input = InputWindow();
+        if (input == window_) return "(none)";
+        wchar_t caption[256] = {};
+        GetWindowTextW(input, caption, 256);
+        return Utf8(caption);
+    }
+
+    void WaitForDialog() {
+        const DWORD until = GetTickCount() + kPatience;
+        while (InputWindow() == window_) {
+            if (GetTickCount() > until) throw Failure{"no dialog"};
+            Sleep(20);
+        }
+        Settle();
+        Say("dialog=" + DialogCaption());
+    }
+
+    static void Attrib(const std::string& argument) {
+        const size_t space = argument.rfind(' ');
+        const std::wstring file = Wide(argument.substr(0, space));
+        const bool readOnly = argument.substr(space + 1) == "R";
+        if (!SetFileAttributesW(file.c_str(),
+                                readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL)) {
+            throw Failure{"cannot set the attributes of " + argument};
+        }
+    }
+
+    // The file's name for the hook, in the file named by WINBENCH_DROP.
+    void Drop(const std::string& file) {
+        wchar_t list[MAX_PATH];
+        const DWORD length = GetEnvironmentVariableW(L"WINBENCH_DROP", list, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) throw Failure{"WINBENCH_DROP is not set"};
+        std::ofstream out(std::filesystem::path(std::wstring(list, length)), std::ios::binary);
+        out << file;
+        out.close();
+        if (!out) throw Failure{"cannot write the name to drop"};
+        ToHook(L"WinbenchDrop", 0);
+        Settle();
+    }
+
+    void Show(int how) {
+        ShowWindow(window_, how);
+        Settle();
+    }
+
+    // Counts the control's pixels on the screen that are darker than a
+    // third of full brightness: its text and frame, none when the window's
+    // background covers it.
+    void Painted(HWND control) {
+        // Give the program the time to paint what it was asked to.
+        Settle();
+        Sleep(300);
+        Settle();
+        RECT bounds;
+        GetWindowRect(control, &bounds);
+        const int width = bounds.right - bounds.left;
+        const int height = bounds.bottom - bounds.top;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
+        GdiFlush();
+        long dark = 0;
+        const auto* pixels = static_cast<const unsigned char*>(bits);
+        for (long i = 0; i < static_cast<long>(width) * height; ++i) {
+            const unsigned char* pixel = pixels + 4 * i;  // blue, green, red, unused
+            if (pixel[0] + pixel[1] + pixel[2] < 3 * 85) ++dark;
+        }
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        Say("painted=" + std::to_string(dark));
     }
 
     static INPUT Key(WORD virtualKey, bool up) {
@@ -308,21 +423,39 @@ private:
     void Keys(const std::string& combination) {
         const struct {
             const char* name;
-            WORD modifier;
+            WORD modifiers[2];
             WORD key;
         } keys[] = {
-            {"Tab", 0, VK_TAB},          {"Shift+Tab", VK_SHIFT, VK_TAB},
-            {"Enter", 0, VK_RETURN},     {"Ctrl+Enter", VK_CONTROL, VK_RETURN},
-            {"Space", 0, VK_SPACE},      {"F5", 0, VK_F5},
-            {"Ctrl+V", VK_CONTROL, 'V'},
+            {"Tab", {}, VK_TAB},
+            {"Shift+Tab", {VK_SHIFT}, VK_TAB},
+            {"Ctrl+Tab", {VK_CONTROL}, VK_TAB},
+            {"Ctrl+Shift+Tab", {VK_CONTROL, VK_SHIFT}, VK_TAB},
+            {"Enter", {}, VK_RETURN},
+            {"Ctrl+Enter", {VK_CONTROL}, VK_RETURN},
+            {"Space", {}, VK_SPACE},
+            {"F5", {}, VK_F5},
+            {"Esc", {}, VK_ESCAPE},
+            {"Backspace", {}, VK_BACK},
+            {"Delete", {}, VK_DELETE},
+            {"Ctrl+V", {VK_CONTROL}, 'V'},
+            {"Ctrl+X", {VK_CONTROL}, 'X'},
+            {"Ctrl+A", {VK_CONTROL}, 'A'},
+            {"Ctrl+Z", {VK_CONTROL}, 'Z'},
+            {"Ctrl+O", {VK_CONTROL}, 'O'},
+            {"Ctrl+S", {VK_CONTROL}, 'S'},
+            {"Ctrl+Shift+S", {VK_CONTROL, VK_SHIFT}, 'S'},
         };
         for (const auto& k : keys) {
             if (combination != k.name) continue;
             std::vector<INPUT> inputs;
-            if (k.modifier) inputs.push_back(Key(k.modifier, false));
+            for (const WORD modifier : k.modifiers) {
+                if (modifier) inputs.push_back(Key(modifier, false));
+            }
             inputs.push_back(Key(k.key, false));
             inputs.push_back(Key(k.key, true));
-            if (k.modifier) inputs.push_back(Key(k.modifier, true));
+            for (int i = 1; i >= 0; --i) {
+                if (k.modifiers[i]) inputs.push_back(Key(k.modifiers[i], true));
+            }
             return Send(inputs);
         }
         throw Failure{"unknown key " + combination};
@@ -524,8 +657,16 @@ private:
         Say("screenshot=" + std::to_string(width) + " " + std::to_string(height));
     }
 
-    void Close() {
-        PostMessageW(window_, WM_CLOSE, 0, 0);
+    // By a WM_CLOSE, or as the user closes a window from the keyboard.
+    void Close(bool altF4 = false) {
+        if (altF4) {
+            Foreground();
+            INPUT keys[] = {Key(VK_MENU, false), Key(VK_F4, false), Key(VK_F4, true),
+                            Key(VK_MENU, true)};
+            SendInput(4, keys, sizeof(INPUT));
+        } else {
+            PostMessageW(window_, WM_CLOSE, 0, 0);
+        }
         const DWORD until = GetTickCount() + kPatience;
         while (WaitForSingleObject(process_.hProcess, 20) == WAIT_TIMEOUT) {
             if (GetTickCount() > until) throw Failure{"the program did not end"};

@@ -17,8 +17,14 @@
 // - "WinbenchDpi" with a DPI in wParam: tells the window that it moved to a
 //   monitor of that DPI (WM_DPICHANGED), suggesting the size that keeps its
 //   client area's logical size, as Windows does.
+// - "WinbenchDrop": drops the file named in the file named by WINBENCH_DROP
+//   (UTF-8) on the window, as the shell does (WM_DROPFILES; the window frees
+//   the drop).
 #include <windows.h>
 
+#include <shlobj.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -120,6 +126,22 @@ void ChangeDpi(HWND window, UINT dpi) {
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
+void DropFile(HWND window) {
+    std::ifstream in(Environment(L"WINBENCH_DROP").c_str(), std::ios::binary);
+    const std::wstring name = Wide(std::string((std::istreambuf_iterator<char>(in)), {}));
+    // The names follow the header, each ended by a NUL, the list by another.
+    const size_t size = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GHND, size);
+    if (!memory) return Report("drop=out of memory");
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* names = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+    std::copy(name.begin(), name.end(), names);
+    GlobalUnlock(memory);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK
@@ -127,6 +149,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
     static const UINT time = RegisterWindowMessageW(L"WinbenchTime");
     static const UINT font = RegisterWindowMessageW(L"WinbenchFont");
     static const UINT dpi = RegisterWindowMessageW(L"WinbenchDpi");
+    static const UINT drop = RegisterWindowMessageW(L"WinbenchDrop");
     if (code == HC_ACTION) {
         const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
         const int id = static_cast<int>(call->wParam);
@@ -134,6 +157,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
         if (time != 0 && call->message == time) Time(call->hwnd, id, call->lParam != 0);
         if (font != 0 && call->message == font) ReportFont(call->hwnd, id);
         if (dpi != 0 && call->message == dpi) ChangeDpi(call->hwnd, static_cast<UINT>(id));
+        if (drop != 0 && call->message == drop) DropFile(call->hwnd);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

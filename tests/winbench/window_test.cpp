@@ -120,7 +120,7 @@ std::vector<int> Numbers(const std::string& text) {
 // logical size, from the driver's "geometry" and "minimum".
 void ExpectScaledByOneAndAHalf(const Report& report) {
     EXPECT_EQ(report("client"), "1302 798");
-    EXPECT_EQ(report("minimum"), "1302 798");
+    EXPECT_EQ(report("minimum"), "900 600");
     const struct {
         const char* name;
         std::vector<int> logical;
@@ -248,9 +248,11 @@ TEST_F(Workbench, WindowGeometryTabOrderAndResizing) {
     UseDouble("recording");
     const Report report = Drive(
         "start zalbench.exe\ndpi\ngeometry\nminimum\nfocus\n"
-        "keys Tab\nfocus\nkeys Tab\nfocus\nkeys Tab\nfocus\nkeys Tab\nfocus\nkeys Tab\nfocus\n"
-        "keys Shift+Tab\nfocus\n"
-        "resize 1200 800\ngeometry\nclose\n");
+        "keys Ctrl+Tab\nfocus\nkeys Tab\nfocus\nkeys Tab\nfocus\nkeys Tab\nfocus\n"
+        "keys Tab\nfocus\nkeys Shift+Tab\nfocus\n"
+        "resize 1200 800\ngeometry\npainted Run\nresize 600 400\ngeometry\npainted Run\n"
+        "resize 700 450\ngeometry\npainted Run\nmaximize\npainted Run\nrestore\npainted Run\n"
+        "close\n");
     EXPECT_EQ(report("dpi"), "96");
     EXPECT_EQ(report("client"), "868 532");
     EXPECT_EQ(report("Text"), "8 8 511 322");
@@ -258,7 +260,7 @@ TEST_F(Workbench, WindowGeometryTabOrderAndResizing) {
     EXPECT_EQ(report("Result"), "89 338 430 21");
     EXPECT_EQ(report("Log"), "8 384 511 140");
     EXPECT_EQ(report("Stacks"), "525 8 335 516");
-    EXPECT_EQ(report("minimum"), "868 532");
+    EXPECT_EQ(report("minimum"), "600 400");
     const std::vector<std::string> focus = {"Text",   "Run",  "Result", "Log",
                                             "Stacks", "Text", "Stacks"};
     EXPECT_EQ(report.All("focus"), focus);
@@ -270,6 +272,24 @@ TEST_F(Workbench, WindowGeometryTabOrderAndResizing) {
     EXPECT_EQ(report("Result", 1), "89 524 630 21");
     EXPECT_EQ(report("Log", 1), "8 570 711 222");
     EXPECT_EQ(report("Stacks", 1), "725 8 467 784");
+    // Smaller, down to the smallest size: the same shares taken away.
+    EXPECT_EQ(report("client", 2), "600 400");
+    EXPECT_EQ(report("Text", 2), "8 8 350 230");
+    EXPECT_EQ(report("Run", 2), "8 244 75 25");
+    EXPECT_EQ(report("Result", 2), "89 246 269 21");
+    EXPECT_EQ(report("Log", 2), "8 292 350 100");
+    EXPECT_EQ(report("Stacks", 2), "364 8 228 384");
+    EXPECT_EQ(report("client", 3), "700 450");
+    EXPECT_EQ(report("Text", 3), "8 8 410 265");
+    EXPECT_EQ(report("Run", 3), "8 279 75 25");
+    EXPECT_EQ(report("Result", 3), "89 281 329 21");
+    EXPECT_EQ(report("Log", 3), "8 327 410 115");
+    EXPECT_EQ(report("Stacks", 3), "424 8 268 434");
+    // After every resize and the maximise, the screen shows the button: its
+    // frame and caption, not the window's background.
+    const std::vector<std::string> painted = report.All("painted");
+    ASSERT_EQ(painted.size(), 5u);
+    for (const std::string& pixels : painted) EXPECT_GT(std::stoi(pixels), 40) << pixels;
     EXPECT_EQ(report("exit"), "0");
 }
 
@@ -347,12 +367,115 @@ TEST_F(Workbench, EachKeyRunsOnceAndTheFocusReturns) {
     UseDouble("recording");
     const Report report = Drive(
         "start zalbench.exe\ntype a\nkeys Ctrl+Enter\nfocus\n"
-        "keys Tab\nfocus\nkeys Enter\nfocus\n"
-        "keys Tab\nkeys Space\nfocus\nread Text\nclose\n");
+        "keys Ctrl+Tab\nfocus\nkeys Enter\nfocus\n"
+        "keys Ctrl+Tab\nkeys Space\nfocus\nread Text\nclose\n");
     EXPECT_EQ(Count(Calls(), "RunText(\"a\", \"\", 1)"), 3u) << Calls();
     const std::vector<std::string> focus = {"Text", "Run", "Text", "Text"};
     EXPECT_EQ(report.All("focus"), focus);
     EXPECT_EQ(report("Text"), "a");  // no key reached the script
+    EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, AnEditorsKeysTabEscAndReadOnlyOutputs) {
+    UseDouble("recording");
+    Answer("RunText", "result");
+    Answer("GetLog", "log");
+    const std::string outputs[] = {"Result", "Log", "Stacks"};
+    std::string commands =
+        "start zalbench.exe\ntype if (x)\\n\nkeys Tab\ntype y();\nread Text\nfocus\n"
+        "keys Ctrl+Tab\nfocus\nkeys Shift+Tab\nfocus\nkeys Shift+Tab\nfocus\n"
+        "keys Ctrl+Tab\nkeys Ctrl+Tab\nkeys Ctrl+Shift+Tab\nfocus\nclick Run\n"
+        "keys Ctrl+Tab\nkeys Tab\n";
+    // Typing, deleting, pasting and cutting in each output (reached by Tab:
+    // under Wine a click into Log right after one into Text or Result holds
+    // up the driver's input) changes nothing.
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        commands +=
+            "focus\ntype typed\nkeys Backspace\nkeys Delete\npaste pasted\n"
+            "keys Ctrl+A\nkeys Ctrl+X\nkeys Enter\nkeys Tab\n";
+    }
+    // Esc in every control: the window stays, nothing changes.
+    commands += "click Text\nkeys Esc\nkeys Ctrl+Tab\nkeys Esc\n";
+    for (size_t i = 0; i < std::size(outputs); ++i) commands += "keys Tab\nkeys Esc\n";
+    commands += "focus\nread Text\nread Result\nread Log\naltf4\n";
+    const Report report = Drive(commands);
+    EXPECT_EQ(report("Text"), "if (x)\r\n\ty();");
+    const std::vector<std::string> focus = {"Text",   "Run", "Text",   "Stacks", "Text",
+                                            "Result", "Log", "Stacks", "Stacks"};
+    EXPECT_EQ(report.All("focus"), focus);
+    EXPECT_EQ(report("Text", 1), "if (x)\r\n\ty();");
+    EXPECT_EQ(report("Result"), "result");
+    EXPECT_EQ(report("Log"), "log");
+    EXPECT_EQ(Count(Calls(), "RunText("), 1u) << Calls();
+    // Alt+F4 closes the window as the close button does.
+    EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, ScriptsOpenAndSaveThroughTheCommonDialogs) {
+    UseDouble("recording");
+    WriteFile(dir.path() / "cyrillic.es", "var \xD0\xB6 = 1;\nprint(\xD0\xB6);\n");
+    WriteFile(dir.path() / "bom.js",
+              "\xEF\xBB\xBF"
+              "a\r\nb");
+    WriteFile(dir.path() / "latin1.es", "caf\xE9");
+    const auto in = [&](const std::string& name) { return WindowsPath(dir.path() / name); };
+    // The same as the driver types it, backslashes escaped.
+    const auto typed = [&](const std::string& name) {
+        std::string escaped;
+        for (const char c : in(name))
+            escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return escaped;
+    };
+    const Report report = Drive(
+        // No file yet: Ctrl+S asks; the name gets ".es".
+        "start zalbench.exe\ntype typed\\nline\nkeys Ctrl+S\ndialog\ntype " + typed("saved") +
+            "\nkeys Enter\nnodialog\n"
+            // Opened through the dialog: LF ends, a byte-order mark, not UTF-8.
+            "keys Ctrl+O\ndialog\ntype " +
+            typed("cyrillic.es") + "\nkeys Enter\nread Text\nfocus\nkeys Ctrl+O\ndialog\ntype " +
+            typed("bom.js") + "\nkeys Enter\nread Text\nkeys Ctrl+O\ndialog\ntype " +
+            typed("latin1.es") +
+            "\nkeys Enter\nread Text\n"
+            // Ctrl+S writes back to the file opened, without a dialog.
+            "type c\nkeys Ctrl+S\nnodialog\n"
+            // Ctrl+Shift+S asks.
+            "keys Ctrl+Shift+S\ndialog\ntype " +
+            typed("copy") +
+            "\nkeys Enter\nnodialog\n"
+            // A file that cannot be replaced: the old one stays.
+            "attrib " +
+            in("copy.es") + " R\ntype d\nkeys Ctrl+S\nattrib " + in("copy.es") +
+            " -\n"
+            // Dropped: a missing file, then one that opens; Ctrl+Z takes it back.
+            "hook " +
+            WindowsPath(kHook) + "\ndrop " + in("gone.es") + "\nread Text\ndrop " +
+            in("cyrillic.es") + "\nread Text\nkeys Ctrl+Z\nread Text\nread Log\nclose\n",
+        {{"WINBENCH_DROP", in("drop.txt")}});
+    const std::vector<std::string> dialogs = {"Save As", "(none)", "Open",    "Open",
+                                              "Open",    "(none)", "Save As", "(none)"};
+    EXPECT_EQ(report.All("dialog"), dialogs);
+    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed\r\nline");
+    EXPECT_EQ(report("Text", 0), "var \xD0\xB6 = 1;\r\nprint(\xD0\xB6);\r\n");
+    EXPECT_EQ(report("focus"), "Text");
+    EXPECT_EQ(report("Text", 1), "a\r\nb");
+    EXPECT_EQ(report("Text", 2), "a\r\nb");  // latin1.es refused
+    EXPECT_EQ(ReadFile(dir.path() / "bom.js"), "ca\r\nb");
+    EXPECT_EQ(ReadFile(dir.path() / "copy.es"), "ca\r\nb");
+    EXPECT_EQ(report("Text", 3), "cda\r\nb");  // gone.es refused
+    EXPECT_EQ(report("Text", 4), "var \xD0\xB6 = 1;\r\nprint(\xD0\xB6);\r\n");
+    EXPECT_EQ(report("Text", 5), "cda\r\nb");
+    const std::string log = report("Log");
+    for (const std::string& line : {
+             "Saved \"" + in("saved.es") + "\"",
+             "Opened \"" + in("cyrillic.es") + "\"",
+             "Cannot open \"" + in("latin1.es") + "\": not UTF-8 text (byte 0xE9 at offset 3)",
+             "Saved \"" + in("bom.js") + "\"",
+             "Saved \"" + in("copy.es") + "\"",
+             "Cannot save \"" + in("copy.es") + "\": Access denied",
+             "Cannot open \"" + in("gone.es") + "\": ",
+         }) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
     EXPECT_EQ(report("exit"), "0");
 }
 

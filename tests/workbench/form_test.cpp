@@ -647,7 +647,7 @@ TEST_F(Editor, AFailedSaveLeavesTheOldFileAndSaysWhyInOneLogLine) {
     EXPECT_EQ(Files(), (Lines{"folder", "old.es"}));  // no half-written file left
 }
 
-TEST_F(Editor, AReadOnlyFolderKeepsItsFile) {
+TEST_F(Editor, AReadOnlyFolderOrFileKeepsItsFile) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     fs::create_directory(dir.path() / "locked");
     WriteFile(Path("locked/old.es"), "old");
@@ -657,6 +657,13 @@ TEST_F(Editor, AReadOnlyFolderKeepsItsFile) {
     fs::permissions(dir.path() / "locked", fs::perms::owner_all);
     EXPECT_EQ(LastLog(), "Cannot save \"" + Path("locked/old.es") + "\": Permission denied");
     EXPECT_EQ(ReadFile(Path("locked/old.es")), "old");
+    // A read-only file in a folder open to the user stays as it was too.
+    WriteFile(Path("read-only.es"), "old");
+    fs::permissions(dir.path() / "read-only.es", fs::perms::owner_read);
+    Choose(Path("read-only.es"));
+    CtrlShiftS();
+    EXPECT_EQ(LastLog(), "Cannot save \"" + Path("read-only.es") + "\": Permission denied");
+    EXPECT_EQ(ReadFile(Path("read-only.es")), "old");
 }
 
 TEST_F(Editor, ADroppedFileIsOpenedAsByTheDialog) {

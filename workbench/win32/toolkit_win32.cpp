@@ -1,8 +1,15 @@
 // The toolkit layer on the plain Win32 API: one window class for the forms,
 // EDIT controls for memos and edits, a BUTTON for buttons, a tooltip for
-// hints, a message box for the error display. The message loop runs the
-// window's shortcuts (an accelerator table) and the dialog manager, so that
-// Tab, Shift+Tab, Space and Enter behave as in any dialog.
+// hints, the common dialogs for opening and saving files, a message box for
+// the error display. The message loop runs the window's shortcuts (an
+// accelerator table) and the dialog manager, so that Tab, Shift+Tab, Space
+// and Enter behave as in any dialog; before them it keeps Esc from every
+// control (a multi-line EDIT under the dialog manager would close the window
+// on it) and gives Tab to a memo that wants tabs.
+//
+// The window clips its controls and moves them all in one batch when it is
+// resized, then has them repainted, so that none is left unpainted or
+// painted over by the window's background.
 //
 // The program is per-monitor DPI aware: logical pixels are scaled by the
 // window's DPI, and a move to a monitor of another DPI rescales the font and
@@ -13,12 +20,15 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -33,7 +43,7 @@ constexpr wchar_t kWindowClass[] = L"ZalbenchForm";
 constexpr int kFirstControlId = 100;
 constexpr int kFirstShortcutId = 900;
 constexpr int kLogicalDpi = 96;
-constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 
 // The DPI functions of Windows 10, looked up at run time so that the program
@@ -115,6 +125,9 @@ public:
     virtual HWND Handle() const = 0;
     // Logical pixels to the window's device pixels.
     virtual int Scale(int logical) const = 0;
+    // Moves and sizes a control (device pixels), at once or in the batch of
+    // a resize.
+    virtual void Move(HWND control, int left, int top, int width, int height) = 0;
 
 protected:
     ~Host() = default;
@@ -142,9 +155,8 @@ public:
     void Place() {
         const int left = host_.Scale(bounds_.left);
         const int top = host_.Scale(bounds_.top);
-        SetWindowPos(hwnd_, nullptr, left, top, host_.Scale(bounds_.left + bounds_.width) - left,
-                     host_.Scale(bounds_.top + bounds_.height) - top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        host_.Move(hwnd_, left, top, host_.Scale(bounds_.left + bounds_.width) - left,
+                   host_.Scale(bounds_.top + bounds_.height) - top);
     }
 
 protected:
@@ -205,8 +217,26 @@ public:
         holdsLines_ = true;
     }
 
+    void SetText(text::WideView content) override {
+        // One replacement of everything, which the control's undo (Ctrl+Z)
+        // takes back.
+        const text::WideString terminated = Terminated(content);
+        SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+        SendMessageW(hwnd_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(terminated.c_str()));
+        if (!Holds(GetWindowTextLengthW(hwnd_), 0, terminated)) throw std::bad_alloc();
+        SendMessageW(hwnd_, EM_SETSEL, 0, 0);
+        SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+        SendMessageW(hwnd_, WM_HSCROLL, SB_LEFT, 0);
+        holdsLines_ = false;
+    }
+
+    void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
+    void SetWantTabs(bool wantTabs) override { wantTabs_ = wantTabs; }
+    bool WantsTabs() const { return wantTabs_; }
+
 private:
     bool holdsLines_ = false;  // an empty control may still hold one empty line
+    bool wantTabs_ = false;
 };
 
 class Win32Edit : public Win32Control<Edit> {
@@ -226,6 +256,8 @@ public:
         SendMessageW(hwnd_, EM_SETSEL, 0, 0);
         SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
     }
+
+    void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
 };
 
 class Win32Button : public Win32Control<Button> {
@@ -297,9 +329,21 @@ public:
         if (!hwnd_) throw std::runtime_error("the window could not be created");
         dpi_ = Dpi().WindowDpi(hwnd_);
         font_ = MakeFont();
-        const SIZE size = Dpi().WindowSize(Scale(clientWidth_), Scale(clientHeight_), dpi_);
+        SIZE size = Dpi().WindowSize(Scale(clientWidth_), Scale(clientHeight_), dpi_);
+        // On a screen too small for it, the window opens as large as the
+        // screen's work area (down to its smallest size).
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            const SIZE least =
+                Dpi().WindowSize(Scale(minClientWidth_), Scale(minClientHeight_), dpi_);
+            const RECT& work = monitor.rcWork;
+            size.cx = std::max(std::min(size.cx, work.right - work.left), least.cx);
+            size.cy = std::max(std::min(size.cy, work.bottom - work.top), least.cy);
+        }
         SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        DragAcceptFiles(hwnd_, TRUE);
     }
 
     ~Win32Window() override {
@@ -341,6 +385,7 @@ public:
             const Shortcut& key = shortcuts_[i].shortcut;
             BYTE flags = FVIRTKEY;
             if (key.control) flags |= FCONTROL;
+            if (key.shift) flags |= FSHIFT;
             keys.push_back({flags, static_cast<WORD>(VirtualKey(key.key)),
                             static_cast<WORD>(kFirstShortcutId + i)});
         }
@@ -353,6 +398,18 @@ public:
     }
 
     void OnCloseQuery(std::function<bool()> onClose) override { onClose_ = std::move(onClose); }
+
+    void OnDropFiles(std::function<void(std::span<const text::WideString>)> onDrop) override {
+        onDrop_ = std::move(onDrop);
+    }
+
+    std::optional<text::WideString> AskFileToOpen(const FileDialog& dialog) override {
+        return AskFile(false, dialog);
+    }
+
+    std::optional<text::WideString> AskFileToSave(const FileDialog& dialog) override {
+        return AskFile(true, dialog);
+    }
 
     void Show() override {
         if (!hwnd_) return;
@@ -369,6 +426,25 @@ public:
     // message was consumed.
     bool PreTranslate(MSG& message) {
         if (!hwnd_) return false;
+        // Esc does nothing anywhere: it reaches neither a control nor the
+        // dialog manager.
+        if ((message.message == WM_KEYDOWN || message.message == WM_CHAR) &&
+            message.wParam == VK_ESCAPE) {
+            return true;
+        }
+        if (message.message == WM_KEYDOWN && message.wParam == VK_TAB) {
+            if (const Win32Memo* memo = FindMemo(message.hwnd); memo && memo->WantsTabs()) {
+                const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+                const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+                if (shift || control) {
+                    MoveFocus(shift, 0);
+                } else {
+                    SendMessageW(message.hwnd, EM_REPLACESEL, TRUE,
+                                 reinterpret_cast<LPARAM>(L"\t"));
+                }
+                return true;
+            }
+        }
         if (message.message == WM_KEYDOWN && (message.lParam & (1 << 30)) &&
             IsShortcut(message.wParam)) {
             return true;  // a held key runs its shortcut once
@@ -413,15 +489,88 @@ private:
                 return VK_RETURN;
             case Key::F5:
                 return VK_F5;
+            case Key::O:
+                return 'O';
+            case Key::S:
+                return 'S';
         }
         return 0;
     }
 
     bool IsShortcut(WPARAM virtualKey) const {
         const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
         return std::any_of(shortcuts_.begin(), shortcuts_.end(), [&](const ShortcutBinding& s) {
-            return VirtualKey(s.shortcut.key) == virtualKey && s.shortcut.control == control;
+            return VirtualKey(s.shortcut.key) == virtualKey && s.shortcut.control == control &&
+                   s.shortcut.shift == shift;
         });
+    }
+
+    void Move(HWND control, int left, int top, int width, int height) override {
+        if (batch_) {
+            batch_ = DeferWindowPos(batch_, control, nullptr, left, top, width, height,
+                                    SWP_NOZORDER | SWP_NOACTIVATE);
+            if (batch_) return;
+        }
+        SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    Win32Memo* FindMemo(HWND hwnd) const {
+        for (const auto& memo : memos_) {
+            if (memo->Handle() == hwnd) return memo.get();
+        }
+        return nullptr;
+    }
+
+    bool IsReadOnlyEdit(HWND hwnd) const {
+        return GetParent(hwnd) == hwnd_ && (GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) != 0;
+    }
+
+    // The common dialog to open a file or to save to one; the full name, or
+    // nothing when cancelled.
+    std::optional<text::WideString> AskFile(bool save, const FileDialog& options) {
+        // "Scripts (*.es;*.js)\0*.es;*.js\0All files (*.*)\0*.*\0\0"
+        text::WideString filters;
+        for (const FileFilter& filter : options.filters) {
+            text::WideString patterns;
+            for (const text::WideView pattern : filter.patterns) {
+                if (!patterns.empty()) patterns += L';';
+                patterns.append(pattern);
+            }
+            if (patterns.empty()) patterns = L"*.*";
+            filters.append(filter.name).append(L" (").append(patterns).append(L")");
+            filters += L'\0';
+            filters.append(patterns);
+            filters += L'\0';
+        }
+        filters += L'\0';
+        // A buffer for a long path, starting with the current name when
+        // saving.
+        text::WideString file(32768, L'\0');
+        text::WideString folder;
+        if (!options.fileName.empty()) {
+            const size_t slash = options.fileName.find_last_of(L"\\/");
+            if (slash != text::WideView::npos) folder = options.fileName.substr(0, slash + 1);
+            if (save && options.fileName.size() < file.size()) {
+                std::copy(options.fileName.begin(), options.fileName.end(), file.begin());
+            }
+        }
+        const text::WideString extension(options.defaultExtension);
+        OPENFILENAMEW dialog = {};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = hwnd_;
+        dialog.lpstrFilter = filters.c_str();
+        dialog.nFilterIndex = 1;
+        dialog.lpstrFile = file.data();
+        dialog.nMaxFile = static_cast<DWORD>(file.size());
+        dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+        dialog.lpstrDefExt = save && !extension.empty() ? extension.c_str() : nullptr;
+        // The current folder stays where it was: exceptions.log goes there.
+        dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
+                       (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+        const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+        if (!chosen) return std::nullopt;
+        return text::WideString(file.c_str());
     }
 
     // The font at the window's DPI: the style's points, -MulDiv(points, dpi, 72).
@@ -528,9 +677,40 @@ private:
                 break;
             case WM_SIZE:
                 if (wParam != SIZE_MINIMIZED && onResize_) {
+                    // All the controls move at once, then every one is
+                    // painted anew (the window clips them, so its background
+                    // never covers one).
+                    batch_ = BeginDeferWindowPos(static_cast<int>(children_.size()));
                     onResize_(Unscale(LOWORD(lParam)), Unscale(HIWORD(lParam)));
+                    if (batch_) EndDeferWindowPos(batch_);
+                    batch_ = nullptr;
+                    RedrawWindow(hwnd, nullptr, nullptr,
+                                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
                 }
                 return 0;
+            case WM_CTLCOLORSTATIC:
+                // A read-only edit keeps the look of one the user types into.
+                if (IsReadOnlyEdit(reinterpret_cast<HWND>(lParam))) {
+                    const auto dc = reinterpret_cast<HDC>(wParam);
+                    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+                    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+                    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+                }
+                break;
+            case WM_DROPFILES: {
+                const auto drop = reinterpret_cast<HDROP>(wParam);
+                std::vector<text::WideString> files;
+                const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+                for (UINT i = 0; i < count; ++i) {
+                    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+                    text::WideString name(static_cast<size_t>(length) + 1, L'\0');
+                    name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+                    files.push_back(std::move(name));
+                }
+                DragFinish(drop);
+                if (onDrop_ && !files.empty()) onDrop_(files);
+                return 0;
+            }
             case WM_GETMINMAXINFO:
                 if (minClientWidth_ > 0 || minClientHeight_ > 0) {
                     auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -586,6 +766,8 @@ private:
     std::vector<ShortcutBinding> shortcuts_;
     std::function<void(int, int)> onResize_;
     std::function<bool()> onClose_;
+    std::function<void(std::span<const text::WideString>)> onDrop_;
+    HDWP batch_ = nullptr;  // while a resize moves the controls
 };
 
 class Win32App : public App {
