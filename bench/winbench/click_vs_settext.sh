@@ -1,30 +1,34 @@
 #!/usr/bin/env bash
 # zalbench.exe under Wine: a click on Run whose log has 200,000 lines, against
-# setting the same text into the Log control in one WM_SETTEXT, measured side
-# by side in one session of the window, alternately, several times each, both
-# on the program's own thread (the test hook times them there); prints the
-# medians and their ratio.
+# setting the same text into the Log control in one WM_SETTEXT (or, with
+# "result", a click whose result has 100,000 characters against one
+# WM_SETTEXT of it into the Result control), measured side by side in one
+# session of the window, alternately, several times each, both on the
+# program's own thread (the test hook times them there); prints the medians
+# and their ratio.
 #
-#   bash bench/winbench/click_vs_settext.sh [linux-build] [windows-build]
+#   bash bench/winbench/click_vs_settext.sh [linux-build] [windows-build] [log|result]
 #
 # linux-build (default build/release) holds the test driver and its hook
-# (built with the Windows tests); windows-build (default build/mingw-x86_64)
+# (built with the Windows tests); windows-build (default build/mingw-i686)
 # holds zalbench.exe and the doubles. A fresh Wine prefix and a virtual X
 # screen are made for the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 linux_build=$(cd "${1:-$root/build/release}" && pwd)
-windows_build=$(cd "${2:-$root/build/mingw-x86_64}" && pwd)
+windows_build=$(cd "${2:-$root/build/mingw-i686}" && pwd)
 driver=$linux_build/tests/winbench/winbench_driver.exe
 hook=$linux_build/tests/winbench/winbench_hook.dll
+what=${3:-log}
 rounds=5
 lines=200000
+chars=100000
 
 for needed in "$driver" "$hook" "$windows_build/bin/zalbench.exe"; do
     [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
 done
-loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+loader=/usr/lib/wine/wine
 wineserver=$(dirname "$loader")/wineserver
 
 work=$(mktemp -d)
@@ -47,21 +51,32 @@ read -r display <&3
 
 cp "$windows_build/bin/zalbench.exe" "$windows_build/doubles/recording/ZAL.dll" "$work/"
 mkdir "$work/texts"
-# The interpreter's log: 200,000 lines ending in CR LF. The Log control then
-# shows them joined by CR LF, without the last one.
-awk -v n=$lines 'BEGIN { for (i = 1; i <= n; i++) printf "log line %d of the long run\r\n", i }' \
-    > "$work/texts/GetLog.txt"
-head -c -2 "$work/texts/GetLog.txt" > "$work/log.txt"
+if [ "$what" = result ]; then
+    # The result: words up to 100,000 characters, shown as they are.
+    awk -v n=$chars 'BEGIN { s = "Start"; while (length(s) < n) s = s " word"; printf "%s", substr(s, 1, n) }' \
+        > "$work/texts/RunText.txt"
+    cp "$work/texts/RunText.txt" "$work/shown.txt"
+    control=Result
+    label="a $chars-character result"
+else
+    # The interpreter's log: 200,000 lines ending in CR LF. The Log control
+    # then shows them joined by CR LF, without the last one.
+    awk -v n=$lines 'BEGIN { for (i = 1; i <= n; i++) printf "log line %d of the long run\r\n", i }' \
+        > "$work/texts/GetLog.txt"
+    head -c -2 "$work/texts/GetLog.txt" > "$work/shown.txt"
+    control=Log
+    label="a $lines-line log"
+fi
 
 windows() { echo "Z:$1" | tr / '\\'; }
 commands="start zalbench.exe"$'\n'"hook $(windows "$hook")"$'\n'
 for _ in $(seq $rounds); do
-    commands+="time click Run"$'\n'"time set Log"$'\n'
+    commands+="time click Run"$'\n'"time set $control"$'\n'
 done
 commands+="close"$'\n'
 (cd "$work" && printf '%s' "$commands" |
     DISPLAY=:$display WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=C.UTF-8 \
-    ZAL_DOUBLE_TEXTS=$(windows "$work/texts") WINBENCH_TEXT=$(windows "$work/log.txt") \
+    ZAL_DOUBLE_TEXTS=$(windows "$work/texts") WINBENCH_TEXT=$(windows "$work/shown.txt") \
     WINBENCH_REPORT=$(windows "$work/report") "$loader" "$driver" > /dev/null)
 
 # The times alternate: click, WM_SETTEXT, click, ...
@@ -70,8 +85,8 @@ sort_median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }
 click=$(awk 'NR % 2 == 1' "$work/times" | sort_median)
 set=$(awk 'NR % 2 == 0' "$work/times" | sort_median)
 echo "times (ms, click and WM_SETTEXT alternately):" $(cat "$work/times")
-awk -v c="$click" -v s="$set" -v lines=$lines -v rounds=$rounds 'BEGIN {
-    printf "click with a %d-line log:   median %9.1f ms over %d runs\n", lines, c, rounds
+awk -v c="$click" -v s="$set" -v label="$label" -v rounds=$rounds 'BEGIN {
+    printf "click with %s: median %9.1f ms over %d runs\n", label, c, rounds
     printf "WM_SETTEXT of the same text: median %9.1f ms over %d runs\n", s, rounds
     printf "ratio click / WM_SETTEXT:    %.2f\n", c / s
 }'

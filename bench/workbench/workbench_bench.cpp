@@ -3,10 +3,13 @@
 //   StrToList on a 10 MB text of 200,000 lines / a scan that only counts the
 //   CR LF pairs of that text;
 //   a click of Run whose log has 200,000 lines / setting the same lines into
-//   the same Log control in one call.
+//   the same Log control in one call;
+//   a click of Run whose result has 100,000 characters / setting the same
+//   text into the Result control alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 #include <cstdlib>
@@ -90,6 +93,68 @@ void SetSameTextInOneCall(benchmark::State& state) {
     }
 }
 
+// The result: words up to 100,000 characters.
+const text::WideString& LongResult() {
+    static const text::WideString result = [] {
+        text::WideString words = u"Start";
+        while (words.size() < 100000) words += u" word";
+        words.resize(100000);
+        return words;
+    }();
+    return result;
+}
+
+QLineEdit* ResultControl() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* result = window->findChild<QLineEdit*>("Result")) return result;
+    }
+    return nullptr;
+}
+
+// From here on the interpreter answers Run with the long result and a short
+// log.
+void AnswerWithTheLongResult(const std::filesystem::path& texts) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const text::WideString& result = LongResult();
+    testing_support::WriteFile(texts / "RunText.utf16",
+                               std::string(reinterpret_cast<const char*>(result.data()),
+                                           result.size() * sizeof(WideChar)));
+    std::filesystem::remove(texts / "GetLog.utf16");
+}
+
+void ClickWithLongResult(benchmark::State& state, std::filesystem::path texts) {
+    AnswerWithTheLongResult(texts);
+    QLineEdit* result = ResultControl();
+    for (auto _ : state) {
+        // Each round shows the text anew, as the first click does.
+        state.PauseTiming();
+        result->clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        IDEForm->RunClick(IDEForm->Run);
+        QApplication::processEvents();
+    }
+    if (IDEForm->Result->GetText().size() != LongResult().size()) {
+        state.SkipWithError("the click did not show the result");
+    }
+}
+
+void SetSameResultAlone(benchmark::State& state) {
+    const QString shown =
+        QString::fromUtf16(LongResult().data(), static_cast<qsizetype>(LongResult().size()));
+    QLineEdit* result = ResultControl();
+    for (auto _ : state) {
+        state.PauseTiming();
+        result->clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        result->setText(shown);
+        QApplication::processEvents();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +178,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("RunClick/log200000", ClickWithBigLog)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SetPlainText/log200000", SetSameTextInOneCall)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RunClick/result100000", ClickWithLongResult, texts.path())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetText/result100000", SetSameResultAlone)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -351,10 +351,12 @@ private:
     // third of full brightness: its text and frame, none when the window's
     // background covers it.
     void Painted(HWND control) {
-        // Give the program the time to paint what it was asked to.
-        Settle();
-        Sleep(300);
-        Settle();
+        // Give the program the time to paint what it was asked to (painting
+        // comes when its queue is empty).
+        for (int i = 0; i < 3; ++i) {
+            Ask(window_, WM_NULL);
+            Sleep(100);
+        }
         RECT bounds;
         GetWindowRect(control, &bounds);
         const int width = bounds.right - bounds.left;
