@@ -174,7 +174,8 @@ public:
     // The application's error display: a modal message box.
     virtual void ShowError(text::WideView title, text::WideView message) = 0;
     // While busy, the mouse pointer over the application's windows is the
-    // system's busy cursor; false restores the usual one.
+    // system's busy cursor, and what changes in them may be drawn only when
+    // it ends; false restores the usual cursor.
     virtual void SetBusy(bool busy) = 0;
 };
 

@@ -253,8 +253,17 @@ public:
             !Holds(GetWindowTextLengthW(hwnd_), 0, terminated)) {
             throw std::bad_alloc();
         }
-        SendMessageW(hwnd_, EM_SETSEL, 0, 0);
-        SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+        // WM_SETTEXT leaves the caret before the first character and the
+        // view at the start; moving them there again would measure the whole
+        // line twice more, which costs as much as the set itself on a long
+        // text. Only a control that did otherwise is told.
+        DWORD start = 0, end = 0;
+        SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        if (start != 0 || end != 0) {
+            SendMessageW(hwnd_, EM_SETSEL, 0, 0);
+            SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+        }
     }
 
     void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
@@ -344,9 +353,11 @@ public:
         SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         DragAcceptFiles(hwnd_, TRUE);
+        windows_.push_back(this);
     }
 
     ~Win32Window() override {
+        windows_.erase(std::find(windows_.begin(), windows_.end(), this));
         buttons_.clear();
         if (hwnd_) DestroyWindow(hwnd_);
         if (accelerators_) DestroyAcceleratorTable(accelerators_);
@@ -464,11 +475,25 @@ public:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
+    // While busy, the windows show the busy cursor and draw nothing: what
+    // the program changes in them meanwhile is drawn once, when it is done.
+    // Each change of an EDIT control otherwise draws at once, which under
+    // Wine costs some 20 ms a change, more than setting a 100,000-character
+    // text.
     static void SetBusy(bool busy) {
         busy_ = busy;
         if (busy) {
             previousCursor_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            for (Win32Window* window : windows_) {
+                if (window->hwnd_) SendMessageW(window->hwnd_, WM_SETREDRAW, FALSE, 0);
+            }
         } else {
+            for (Win32Window* window : windows_) {
+                if (!window->hwnd_) continue;
+                SendMessageW(window->hwnd_, WM_SETREDRAW, TRUE, 0);
+                RedrawWindow(window->hwnd_, nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            }
             SetCursor(previousCursor_ ? previousCursor_ : LoadCursorW(nullptr, IDC_ARROW));
             previousCursor_ = nullptr;
         }
@@ -746,6 +771,7 @@ private:
     }
 
     static inline bool busy_ = false;
+    static inline std::vector<Win32Window*> windows_;  // those alive
     static inline HCURSOR previousCursor_ = nullptr;
 
     HWND hwnd_ = nullptr;
