@@ -8,14 +8,14 @@
 #   bash bench/winbench/click_vs_settext.sh [linux-build] [windows-build]
 #
 # linux-build (default build/release) holds the test driver and its hook
-# (built with the Windows tests); windows-build (default build/mingw-x86_64)
+# (built with the Windows tests); windows-build (default build/mingw-i686)
 # holds zalbench.exe and the doubles. A fresh Wine prefix and a virtual X
 # screen are made for the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 linux_build=$(cd "${1:-$root/build/release}" && pwd)
-windows_build=$(cd "${2:-$root/build/mingw-x86_64}" && pwd)
+windows_build=$(cd "${2:-$root/build/mingw-i686}" && pwd)
 driver=$linux_build/tests/winbench/winbench_driver.exe
 hook=$linux_build/tests/winbench/winbench_hook.dll
 rounds=5
@@ -24,7 +24,8 @@ lines=200000
 for needed in "$driver" "$hook" "$windows_build/bin/zalbench.exe"; do
     [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
 done
-loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# Wine's 32-bit loader (the prefix is a 32-bit one).
+loader=/usr/lib/wine/wine
 wineserver=$(dirname "$loader")/wineserver
 
 work=$(mktemp -d)

@@ -235,7 +235,10 @@ TEST_F(Workbench, BindingLineForEachLibrary) {
 using WorkbenchHugeLog = Workbench;
 TEST_F(WorkbenchHugeLog, IsShownOrSaidNotToBe) {
     UseDouble("recording");
-    constexpr size_t kLog = 140'000'000;
+    // (bench/winbench/largest_log.sh tries other sizes through the variable,
+    // each a whole number of lines.)
+    const char* size = std::getenv("WINBENCH_LOG_CHARACTERS");
+    const size_t kLog = size ? std::stoul(size) : 140'000'000;
     const std::string text = "Zal interpreter log line, long enough to fill the window: 0123456789";
     const std::u16string line = std::u16string(text.begin(), text.end()) + u"\r\n";
     ASSERT_EQ(line.size(), 70u);
@@ -258,7 +261,8 @@ TEST_F(WorkbenchHugeLog, IsShownOrSaidNotToBe) {
         EXPECT_EQ(shown, kLog - 2);
         EXPECT_EQ(report("lastline"), text);
     } else {
-        EXPECT_EQ(report("lastline"), "Log could not show a text of 140000000 characters");
+        EXPECT_EQ(report("lastline"),
+                  "Log could not show a text of " + std::to_string(kLog) + " characters");
     }
     EXPECT_EQ(report("Result"), "RunText");
     EXPECT_EQ(report("Stacks"),
