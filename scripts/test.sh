@@ -2,7 +2,7 @@
 # Builds everything and runs the whole test suite twice: optimised, then under
 # AddressSanitizer and UndefinedBehaviorSanitizer. The Windows builds (i686 and
 # x86_64, cross-compiled with MinGW-w64) come first: the optimised run checks
-# their files and runs the x86_64 programs under Wine.
+# their files and runs the i686 programs under Wine's 32-bit loader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh

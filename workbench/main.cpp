@@ -214,11 +214,8 @@ void TIDEForm::ShowText(TControl* pane, text::WideView name, size_t characters,
     } catch (const EOutOfMemory&) {
         if (pane == Result) Result->SetText(text::WideView());
         if (pane == Log) Log->Clear();
-        text::WideString line(name);
-        line += ZAL_WIDE(" could not show a text of ");
-        for (const char digit : std::to_string(characters)) line += static_cast<WideChar>(digit);
-        line += ZAL_WIDE(" characters");
-        unshown.push_back(std::move(line));
+        unshown.push_back(text::WideString(name) + ZAL_WIDE(" could not show a text of ") +
+                          text::FromUtf8(std::to_string(characters)) + ZAL_WIDE(" characters"));
     }
 }
 

@@ -23,11 +23,12 @@ hook=$linux_build/tests/winbench/winbench_hook.dll
 what=${3:-log}
 rounds=5
 lines=200000
-chars=${ZAL_BENCH_CHARS:-100000}
+chars=100000
 
 for needed in "$driver" "$hook" "$windows_build/bin/zalbench.exe"; do
     [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
 done
+# Wine's 32-bit loader (the prefix is a 32-bit one).
 loader=/usr/lib/wine/wine
 wineserver=$(dirname "$loader")/wineserver
 

@@ -8,7 +8,11 @@
 // with status 1.
 //
 //   start <program>          run it (in the current folder), wait for its window
+//   patience <seconds>       how long to wait for the program to answer from
+//                            now on (20 seconds at start)
 //   read <control>           the control's text (Text, Run, Result, Log, Stacks)
+//   length <control>         the length of the control's text: "length=N"
+//   lastline <control>       the last line of an edit: "lastline=..."
 //   hook <dll>               install the DLL's WinbenchHook in the program
 //                            (see hook.cpp)
 //   type <text>              type the text (escapes as above) into the focus
@@ -76,7 +80,7 @@ namespace {
 // Controls carry these IDs, in tab order.
 const wchar_t* const kControls[] = {L"Text", L"Run", L"Result", L"Log", L"Stacks"};
 constexpr int kFirstControlId = 100;
-constexpr DWORD kPatience = 20000;  // milliseconds for the program to answer
+DWORD patience = 20000;  // milliseconds for the program to answer (see "patience")
 constexpr WORD kMarkerKey = VK_F24;
 
 struct Failure {
@@ -167,6 +171,10 @@ public:
     }
 
     void Do(const std::string& verb, const std::string& argument) {
+        if (verb == "patience") {
+            patience = static_cast<DWORD>(std::stoul(argument)) * 1000;
+            return;
+        }
         if (verb == "start") return Start(argument);
         if (verb == "write") return Write(argument);
         if (!window_) throw Failure{"no window: start first"};
@@ -181,6 +189,10 @@ public:
         if (verb == "geometry") return Geometry();
         if (verb == "dpi") return Say("dpi=" + std::to_string(Dpi()));
         if (verb == "view") return View(Control(argument));
+        if (verb == "lastline") return LastLine(Control(argument));
+        if (verb == "length") {
+            return Say("length=" + std::to_string(Ask(Control(argument), WM_GETTEXTLENGTH)));
+        }
         if (verb == "resize") return Resize(argument);
         if (verb == "minimum") return Minimum();
         if (verb == "time") return Time(argument);
@@ -208,8 +220,8 @@ private:
                             nullptr, &startup, &process_)) {
             throw Failure{"cannot start " + program};
         }
-        WaitForInputIdle(process_.hProcess, kPatience);
-        const DWORD until = GetTickCount() + kPatience;
+        WaitForInputIdle(process_.hProcess, patience);
+        const DWORD until = GetTickCount() + patience;
         while (!window_ && GetTickCount() < until) {
             HWND found = nullptr;
             while ((found = FindWindowExW(nullptr, found, nullptr, L"ZAL Demo"))) {
@@ -255,14 +267,14 @@ private:
 
     std::wstring Text(HWND control) const {
         DWORD_PTR length = 0;
-        if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kPatience,
+        if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, patience,
                                  &length)) {
             throw Failure{"the program does not answer"};
         }
         std::wstring text(length + 1, L'\0');
         DWORD_PTR copied = 0;
         SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                            SMTO_ABORTIFHUNG, kPatience, &copied);
+                            SMTO_ABORTIFHUNG, patience, &copied);
         text.resize(copied);
         return text;
     }
@@ -276,14 +288,14 @@ private:
         for (const bool up : {false, true}) {
             INPUT marker = Key(kMarkerKey, up);
             SendInput(1, &marker, sizeof marker);
-            const DWORD until = GetTickCount() + kPatience;
+            const DWORD until = GetTickCount() + patience;
             while (((GetKeyState(kMarkerKey) & 0x8000) != 0) == up) {
                 if (GetTickCount() > until) throw Failure{"the program does not take input"};
                 Sleep(5);
             }
         }
         DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kPatience, &ignored)) {
+        if (!SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, patience, &ignored)) {
             throw Failure{"the program does not answer"};
         }
     }
@@ -310,7 +322,7 @@ private:
     }
 
     void WaitForDialog() {
-        const DWORD until = GetTickCount() + kPatience;
+        const DWORD until = GetTickCount() + patience;
         while (InputWindow() == window_) {
             if (GetTickCount() > until) throw Failure{"no dialog"};
             Sleep(20);
@@ -540,11 +552,27 @@ private:
 
     LRESULT Ask(HWND control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
         DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutW(control, message, wParam, lParam, SMTO_ABORTIFHUNG, kPatience,
+        if (!SendMessageTimeoutW(control, message, wParam, lParam, SMTO_ABORTIFHUNG, patience,
                                  &answer)) {
             throw Failure{"the program does not answer"};
         }
         return static_cast<LRESULT>(answer);
+    }
+
+    // The last line of an edit, read on its own: a control may hold more
+    // than is worth copying whole.
+    void LastLine(HWND control) {
+        const LRESULT last = Ask(control, EM_GETLINECOUNT) - 1;
+        const LRESULT start = Ask(control, EM_LINEINDEX, static_cast<WPARAM>(last));
+        const size_t length = static_cast<size_t>(Ask(control, EM_LINELENGTH, start));
+        // EM_GETLINE takes the buffer's size in its first word. (Wine, copying
+        // the line between processes, takes that size for bytes: the buffer
+        // is given room for twice the line.)
+        std::wstring line(2 * length + 2, L'\0');
+        line[0] = static_cast<wchar_t>(std::min<size_t>(line.size(), 0xFFFF));
+        Ask(control, EM_GETLINE, static_cast<WPARAM>(last), reinterpret_cast<LPARAM>(line.data()));
+        line.resize(length);
+        Say("lastline=" + Escape(line));
     }
 
     void View(HWND control) {
@@ -603,7 +631,7 @@ private:
     void ToHook(const wchar_t* name, int wParam) {
         DWORD_PTR ignored = 0;
         if (!SendMessageTimeoutW(window_, RegisterWindowMessageW(name), wParam, 0, SMTO_NORMAL,
-                                 kPatience, &ignored)) {
+                                 patience, &ignored)) {
             throw Failure{"the program does not answer"};
         }
     }
@@ -669,7 +697,7 @@ private:
         } else {
             PostMessageW(window_, WM_CLOSE, 0, 0);
         }
-        const DWORD until = GetTickCount() + kPatience;
+        const DWORD until = GetTickCount() + patience;
         while (WaitForSingleObject(process_.hProcess, 20) == WAIT_TIMEOUT) {
             if (GetTickCount() > until) throw Failure{"the program did not end"};
         }

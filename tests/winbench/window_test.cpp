@@ -6,8 +6,11 @@
 // zalbench.exe and, when the case wants one, a double as ZAL.dll.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -224,6 +227,51 @@ TEST_F(Workbench, BindingLineForEachLibrary) {
         }
         EXPECT_EQ(report("exit"), "0");
     }
+}
+
+// A log of 140 million characters (280 MB as UTF-16): Log shows it, or, when
+// the window cannot hold it, one line says so; Result and Stacks are as
+// usual and the program goes on. (Its own ctest entry: it takes minutes.)
+using WorkbenchHugeLog = Workbench;
+TEST_F(WorkbenchHugeLog, IsShownOrSaidNotToBe) {
+    UseDouble("recording");
+    // (bench/winbench/largest_log.sh tries other sizes through the variable,
+    // each a whole number of lines.)
+    const char* size = std::getenv("WINBENCH_LOG_CHARACTERS");
+    const size_t kLog = size ? std::stoul(size) : 140'000'000;
+    const std::string text = "Zal interpreter log line, long enough to fill the window: 0123456789";
+    const std::u16string line = std::u16string(text.begin(), text.end()) + u"\r\n";
+    ASSERT_EQ(line.size(), 70u);
+    {
+        std::u16string block;
+        while (block.size() < (1u << 20)) block += line;
+        std::ofstream out(dir.path() / "texts" / "GetLog.utf16", std::ios::binary);
+        for (size_t written = 0; written < kLog; written += block.size()) {
+            const size_t n = std::min(block.size(), kLog - written);
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      static_cast<std::streamsize>(n * sizeof(char16_t)));
+        }
+    }
+    const Report report = Drive(
+        "patience 600\nstart zalbench.exe\nclick Run\nlength Log\nlastline Log\nread Result\n"
+        "read Stacks\ntype goes on\nread Text\nclose\n");
+    const size_t shown = std::stoul(report("length"));
+    if (shown > 1000) {
+        // Every line, without the line feeds the splitter leaves at the front.
+        EXPECT_EQ(shown, kLog - 2);
+        EXPECT_EQ(report("lastline"), text);
+    } else {
+        EXPECT_EQ(report("lastline"),
+                  "Log could not show a text of " + std::to_string(kLog) + " characters");
+    }
+    EXPECT_EQ(report("Result"), "RunText");
+    EXPECT_EQ(report("Stacks"),
+              "Var stack:\r\nGetVarStack\r\nParam stack:\r\nGetParamStack\r\n"
+              "Object stack:\r\nGetObjectStack\r\nFunction stack:\r\nGetFunctionStack");
+    // The program still answers: the script typed after the run is there.
+    EXPECT_EQ(report("Text"), "goes on");
+    EXPECT_EQ(report("exit"), "0");
+    std::printf("[ figures  ] Log took %zu of %zu characters\n", shown, kLog);
 }
 
 // A ZAL.dll in the folder the workbench is started from is not loaded; one

@@ -227,4 +227,16 @@ TEST_F(LogFiles, AFileThatCannotBeOpenedRaisesAnException) {
     EXPECT_THROW(AppendTextToFile(u"folder", u"x"), Exception);
 }
 
+// A device that takes no byte: the write fails, and is not reported as done.
+TEST_F(LogFiles, AFileThatCannotBeWrittenRaisesAnException) {
+    for (const auto helper : {&AppendTextToFile, &SaveTextToFile}) {
+        try {
+            helper(u"/dev/full", u"x");
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.ToString(), u"Cannot write file \"/dev/full\"");
+        }
+    }
+}
+
 }  // namespace
