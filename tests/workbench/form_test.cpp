@@ -527,6 +527,8 @@ TEST_F(Editor, AFileThatCannotBeOpenedLeavesTextAsItWasWithOneLogLine) {
         {"truncated.es", "ok\xD0", "not UTF-8 text (byte 0xD0 at offset 2)"},
         {"overlong.es", "\xC0\xAF", "not UTF-8 text (byte 0xC0 at offset 0)"},
         {"surrogate.es", "a\xED\xA0\x80", "not UTF-8 text (byte 0xED at offset 1)"},
+        {"beyond.es", "\xF4\x90\x80\x80", "not UTF-8 text (byte 0xF4 at offset 0)"},
+        {"stray.es", "ab\x80", "not UTF-8 text (byte 0x80 at offset 2)"},
         {"binary.es", "", "not a text file (a NUL byte at offset 2)"},
         {"missing.es", "", "No such file or directory"},
         {"folder", "", "Is a directory"},
