@@ -3,6 +3,7 @@
 // programs need no stream library for it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/text.h"
@@ -23,5 +24,13 @@ enum class Outcome {
 // Writes the bytes to the file of that name (relative names are taken from
 // the current folder).
 Outcome Write(text::WideView name, std::string_view bytes, Mode mode);
+
+// Saves the file whole, safely: the bytes go to a new file in the same
+// folder, are flushed to the disk, and only then take the old file's place in
+// one step, so that a failure at any point leaves the old file as it was. A
+// name that is a link stands for the file it leads to; a file the user may
+// not write (read-only) is not replaced. False when it cannot: `why` then
+// says so in a few words ("Permission denied", "not a regular file").
+bool ReplaceSafely(text::WideView name, std::string_view bytes, std::string& why);
 
 }  // namespace file

@@ -6,6 +6,48 @@
 #include "platform/file.h"
 
 namespace file {
+namespace {
+
+// The system's wording of an error code, in UTF-8, without the final period
+// and line break.
+std::string Describe(DWORD code) {
+    wchar_t* message = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::string text;
+    if (length > 0 && message) {
+        text::WideView view(message, length);
+        while (!view.empty() && (view.back() == L'\n' || view.back() == L'\r' ||
+                                 view.back() == L' ' || view.back() == L'.'))
+            view.remove_suffix(1);
+        text = text::ToUtf8(view);
+    }
+    if (message) LocalFree(message);
+    if (text.empty()) text = "system error " + std::to_string(code);
+    return text;
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes, std::string& why) {
+    while (!bytes.empty()) {
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(bytes.size(), DWORD{1} << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), ask, &written, nullptr)) {
+            why = Describe(GetLastError());
+            return false;
+        }
+        // Nothing taken and no error: the device is full; trying again would
+        // never end.
+        if (written == 0) {
+            why = Describe(ERROR_DISK_FULL);
+            return false;
+        }
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
 
 Outcome Write(text::WideView name, std::string_view bytes, Mode mode) {
     const std::wstring path(name);
@@ -16,18 +58,62 @@ Outcome Write(text::WideView name, std::string_view bytes, Mode mode) {
         CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
                     nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Outcome::CannotOpen;
-    bool written = true;
-    for (size_t done = 0; done < bytes.size();) {
-        const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        DWORD n = 0;
-        if (!WriteFile(handle, bytes.data() + done, piece, &n, nullptr) || n == 0) {
-            written = false;
-            break;
-        }
-        done += n;
-    }
+    std::string why;
+    bool written = WriteAll(handle, bytes, why);
     if (!CloseHandle(handle)) written = false;
     return written ? Outcome::Written : Outcome::CannotWrite;
+}
+
+bool ReplaceSafely(text::WideView name, std::string_view bytes, std::string& why) {
+    const std::wstring path(name);
+    if (path.empty()) {
+        why = Describe(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        why = Describe(ERROR_DIRECTORY);
+        return false;
+    }
+    // A read-only file is not replaced (a move would replace it all the
+    // same on some systems).
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        why = Describe(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    // The new file beside the old one (GetTempFileNameW makes it, with a
+    // name of its own), so that the move stays on one volume.
+    const size_t slash = path.find_last_of(L"\\/");
+    std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+    if (folder.size() == 2 && folder[1] == L':') folder += L'.';  // "C:" alone: C:'s current folder
+    wchar_t temporary[MAX_PATH + 16];
+    if (!GetTempFileNameW(folder.c_str(), L"zal", 0, temporary)) {
+        why = Describe(GetLastError());
+        return false;
+    }
+    const HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = Describe(GetLastError());
+        DeleteFileW(temporary);
+        return false;
+    }
+    bool written = WriteAll(file, bytes, why);
+    if (written && !FlushFileBuffers(file)) {
+        why = Describe(GetLastError());
+        written = false;
+    }
+    if (!CloseHandle(file) && written) {
+        why = Describe(GetLastError());
+        written = false;
+    }
+    if (written &&
+        !MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        why = Describe(GetLastError());
+        written = false;
+    }
+    if (!written) DeleteFileW(temporary);
+    return written;
 }
 
 }  // namespace file

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/utf16.h"
-#include "platform/save_file.h"
+#include "platform/file.h"
 #include "platform/script_file.h"
 #include "workbench/exception.h"
 
@@ -123,7 +123,7 @@ text::WideString Read(text::WideView fileName) {
 
 void Write(text::WideView fileName, text::WideView content) {
     std::string why;
-    if (!save_file::Replace(fileName, Encode(content), why)) {
+    if (!file::ReplaceSafely(fileName, Encode(content), why)) {
         throw Exception(Failed("Cannot save", fileName, why));
     }
 }
