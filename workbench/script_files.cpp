@@ -1,7 +1,7 @@
 #include "workbench/script_files.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "base/utf16.h"
@@ -49,10 +49,10 @@ size_t Sequence(std::string_view bytes, char32_t& code) {
     return length;
 }
 
+// "0x" and two upper-case hex digits.
 std::string Hex(unsigned char byte) {
-    char out[8];
-    std::snprintf(out, sizeof out, "0x%02X", byte);
-    return out;
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    return {'0', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F]};
 }
 
 text::WideString Failed(const char* what, text::WideView fileName, const std::string& why) {
