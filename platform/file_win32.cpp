@@ -4,29 +4,12 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/system_error_win32.h"
 
 namespace file {
 namespace {
 
-// The system's wording of an error code, in UTF-8, without the final period
-// and line break.
-std::string Describe(DWORD code) {
-    wchar_t* message = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-    std::string text;
-    if (length > 0 && message) {
-        text::WideView view(message, length);
-        while (!view.empty() && (view.back() == L'\n' || view.back() == L'\r' ||
-                                 view.back() == L' ' || view.back() == L'.'))
-            view.remove_suffix(1);
-        text = text::ToUtf8(view);
-    }
-    if (message) LocalFree(message);
-    if (text.empty()) text = "system error " + std::to_string(code);
-    return text;
-}
+using platform_win32::Describe;
 
 bool WriteAll(HANDLE file, std::string_view bytes, std::string& why) {
     while (!bytes.empty()) {

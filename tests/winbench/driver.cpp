@@ -158,6 +158,52 @@ void Say(const std::string& line) {
     std::fflush(stdout);
 }
 
+// What the screen shows in a rectangle, copied into a 24-bit bitmap: rows
+// bottom-up, each padded to four bytes, as a .bmp file holds them.
+struct ScreenCopy {
+    explicit ScreenCopy(const RECT& bounds)
+        : width(bounds.right - bounds.left),
+          height(bounds.bottom - bounds.top),
+          stride(((width * 3 + 3) / 4) * 4) {
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        screen_ = GetDC(nullptr);
+        memory_ = CreateCompatibleDC(screen_);
+        void* pixels = nullptr;
+        bitmap_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        bits = static_cast<const unsigned char*>(pixels);
+        old_ = SelectObject(memory_, bitmap_);
+        BitBlt(memory_, 0, 0, width, height, screen_, bounds.left, bounds.top, SRCCOPY);
+        GdiFlush();
+    }
+    ~ScreenCopy() {
+        SelectObject(memory_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(memory_);
+        ReleaseDC(nullptr, screen_);
+    }
+    ScreenCopy(const ScreenCopy&) = delete;
+    ScreenCopy& operator=(const ScreenCopy&) = delete;
+
+    // The pixel at x, y from the top left: blue, green, red.
+    const unsigned char* Pixel(int x, int y) const {
+        return bits + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
+    }
+
+    const int width, height, stride;
+    BITMAPINFO info = {};
+    const unsigned char* bits = nullptr;
+
+private:
+    HDC screen_ = nullptr, memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
 class Driver {
 public:
     ~Driver() {
@@ -371,32 +417,14 @@ private:
         }
         RECT bounds;
         GetWindowRect(control, &bounds);
-        const int width = bounds.right - bounds.left;
-        const int height = bounds.bottom - bounds.top;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
-        GdiFlush();
+        const ScreenCopy copy(bounds);
         long dark = 0;
-        const auto* pixels = static_cast<const unsigned char*>(bits);
-        for (long i = 0; i < static_cast<long>(width) * height; ++i) {
-            const unsigned char* pixel = pixels + 4 * i;  // blue, green, red, unused
-            if (pixel[0] + pixel[1] + pixel[2] < 3 * 85) ++dark;
+        for (int y = 0; y < copy.height; ++y) {
+            for (int x = 0; x < copy.width; ++x) {
+                const unsigned char* pixel = copy.Pixel(x, y);  // blue, green, red
+                if (pixel[0] + pixel[1] + pixel[2] < 3 * 85) ++dark;
+            }
         }
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
         Say("painted=" + std::to_string(dark));
     }
 
@@ -654,37 +682,18 @@ private:
     void Screenshot(const std::string& file) {
         RECT bounds;
         GetWindowRect(window_, &bounds);
-        const int width = bounds.right - bounds.left;
-        const int height = bounds.bottom - bounds.top;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
-        GdiFlush();
-        const int stride = ((width * 3 + 3) / 4) * 4;
+        const ScreenCopy copy(bounds);
         BITMAPFILEHEADER header = {};
         header.bfType = 0x4D42;
-        header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-        header.bfSize = header.bfOffBits + static_cast<DWORD>(stride * height);
+        header.bfOffBits = sizeof header + sizeof copy.info.bmiHeader;
+        header.bfSize = header.bfOffBits + static_cast<DWORD>(copy.stride * copy.height);
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-        out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * height);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
+        out.write(reinterpret_cast<const char*>(&copy.info.bmiHeader), sizeof copy.info.bmiHeader);
+        out.write(reinterpret_cast<const char*>(copy.bits),
+                  static_cast<std::streamsize>(copy.stride) * copy.height);
         if (!out) throw Failure{"cannot write " + file};
-        Say("screenshot=" + std::to_string(width) + " " + std::to_string(height));
+        Say("screenshot=" + std::to_string(copy.width) + " " + std::to_string(copy.height));
     }
 
     // By a WM_CLOSE, or as the user closes a window from the keyboard.
