@@ -437,11 +437,12 @@ TEST_F(Workbench, AnEditorsKeysTabEscAndReadOnlyOutputs) {
     std::string commands =
         "start zalbench.exe\ntype if (x)\\n\nkeys Tab\ntype y();\nread Text\nfocus\n"
         "keys Ctrl+Tab\nfocus\nkeys Shift+Tab\nfocus\nkeys Shift+Tab\nfocus\n"
-        "keys Ctrl+Tab\nkeys Ctrl+Tab\nkeys Ctrl+Shift+Tab\nfocus\nclick Run\n"
+        "keys Ctrl+Tab\nkeys Ctrl+Tab\nkeys Ctrl+Shift+Tab\nfocus\nkeys F5\n"
         "keys Ctrl+Tab\nkeys Tab\n";
     // Typing, deleting, pasting and cutting in each output changes nothing.
-    // (Each is reached by Tab: under Wine a click into an edit right after
-    // a click into another holds up the driver's input.)
+    // (The run comes from F5 and each output is reached by Tab: under Wine,
+    // and more often on a loaded machine, a click followed by focus changes
+    // can hold up the driver's input.)
     for (size_t i = 0; i < std::size(outputs); ++i) {
         commands +=
             "focus\ntype typed\nkeys Backspace\nkeys Delete\npaste pasted\n"
