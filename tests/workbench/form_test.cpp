@@ -354,6 +354,12 @@ TEST_F(RecordingDouble, ControlsFollowTheWindowSize) {
                           {89, 338, 430, 21},
                           {8, 384, 511, 140},
                           {525, 8, 335, 516}};
+    // At 600 x 400, the smallest client area the window allows.
+    const B smallest[] = {{8, 8, 350, 230},
+                          {8, 244, 75, 25},
+                          {89, 246, 269, 21},
+                          {8, 292, 350, 100},
+                          {364, 8, 228, 384}};
     const struct {
         int width, height;
         std::vector<B> bounds;  // Text, Run, Result, Log, Stacks
@@ -373,13 +379,7 @@ TEST_F(RecordingDouble, ControlsFollowTheWindowSize) {
         {868, 533, {designed[0], designed[1], designed[2], {8, 384, 511, 141}, {525, 8, 335, 517}}},
         // Smaller: the same shares taken away. 268 narrower: 161 from the
         // left column, 107 from Stacks; 132 lower: 92 from Text, 40 from Log.
-        {600,
-         400,
-         {{8, 8, 350, 230},
-          {8, 244, 75, 25},
-          {89, 246, 269, 21},
-          {8, 292, 350, 100},
-          {364, 8, 228, 384}}},
+        {600, 400, {std::begin(smallest), std::end(smallest)}},
         // 168 narrower: 101 and 67; 82 lower: 57 and 25.
         {700,
          450,
@@ -390,20 +390,8 @@ TEST_F(RecordingDouble, ControlsFollowTheWindowSize) {
           {424, 8, 268, 434}}},
         // Minimised, or smaller than the window allows: the places at the
         // smallest size.
-        {0,
-         0,
-         {{8, 8, 350, 230},
-          {8, 244, 75, 25},
-          {89, 246, 269, 21},
-          {8, 292, 350, 100},
-          {364, 8, 228, 384}}},
-        {400,
-         300,
-         {{8, 8, 350, 230},
-          {8, 244, 75, 25},
-          {89, 246, 269, 21},
-          {8, 292, 350, 100},
-          {364, 8, 228, 384}}},
+        {0, 0, {std::begin(smallest), std::end(smallest)}},
+        {400, 300, {std::begin(smallest), std::end(smallest)}},
     };
     for (const auto& size : sizes) {
         window->Resize(size.width, size.height);
