@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <clocale>
 #include <cstring>
@@ -426,14 +427,20 @@ protected:
         Install("");
         const std::string program = (dir.path() / "zalrun").string();
         const std::string folder = dir.path().string();
-        pid = forkpty(&master, nullptr, nullptr, nullptr);
+        // The settings are read before zalrun exists, so that it cannot have
+        // changed them yet.
+        int terminal = -1;
+        ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(tcgetattr(terminal, &before), 0);
+        pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            if (chdir(folder.c_str()) != 0) _exit(127);
+            close(master);
+            if (login_tty(terminal) != 0 || chdir(folder.c_str()) != 0) _exit(127);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_EQ(tcgetattr(master, &before), 0);
+        close(terminal);
         char buffer[256];
         while (seen.find("continue . . . ") == std::string::npos) {
             const ssize_t n = read(master, buffer, sizeof buffer);
