@@ -405,16 +405,20 @@ private:
         Settle();
     }
 
-    // Counts the control's pixels on the screen that are darker than a
-    // third of full brightness: its text and frame, none when the window's
-    // background covers it.
-    void Painted(HWND control) {
-        // Give the program the time to paint what it was asked to (painting
-        // comes when its queue is empty).
+    // Gives the program the time to paint what it was asked to (painting
+    // comes when its queue is empty).
+    void WaitForPaint() const {
         for (int i = 0; i < 3; ++i) {
             Ask(window_, WM_NULL);
             Sleep(100);
         }
+    }
+
+    // Counts the control's pixels on the screen that are darker than a
+    // third of full brightness: its text and frame, none when the window's
+    // background covers it.
+    void Painted(HWND control) {
+        WaitForPaint();
         RECT bounds;
         GetWindowRect(control, &bounds);
         const ScreenCopy copy(bounds);
@@ -680,6 +684,7 @@ private:
     }
 
     void Screenshot(const std::string& file) {
+        WaitForPaint();
         RECT bounds;
         GetWindowRect(window_, &bounds);
         const ScreenCopy copy(bounds);
