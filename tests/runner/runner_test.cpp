@@ -475,13 +475,19 @@ protected:
 // terminal as it found it.
 TEST_F(TerminalRunner, PauseWaitsForOneKeyAndRestoresTheTerminal) {
     ASSERT_NO_FATAL_FAILURE(Start());
+    // The prompt comes before the terminal is switched: wait for the switch
+    // (a key typed earlier would be flushed with the line editing).
+    termios during{};
+    for (int tries = 0; tries < 1000; ++tries) {
+        ASSERT_EQ(tcgetattr(master, &during), 0);
+        if ((during.c_lflag & (ICANON | ECHO)) == 0) break;
+        usleep(10 * 1000);
+    }
+    ASSERT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
     // Still waiting: no exit before a key.
     int status = 0;
     usleep(100 * 1000);
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
-    termios during{};
-    ASSERT_EQ(tcgetattr(master, &during), 0);
-    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
 
     ASSERT_EQ(write(master, "k", 1), 1);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
