@@ -40,8 +40,11 @@ TForm::TForm(TApplication* owner, const toolkit::WindowStyle& style)
     });
     window_->OnCloseQuery([this] {
         TCloseAction action = TCloseAction::caHide;
+        bool canClose = true;
         bool handled = false;
         application_->Guard([&] {
+            if (OnCloseQuery) OnCloseQuery(this, canClose);
+            if (!canClose) return;
             if (OnClose) OnClose(this, action);
             handled = true;
         })();
@@ -51,8 +54,14 @@ TForm::TForm(TApplication* owner, const toolkit::WindowStyle& style)
 }
 
 TMemo* TForm::AddMemo(text::WideView name, const toolkit::Bounds& bounds) {
-    auto memo = std::make_unique<TMemo>(window_->AddMemo(name, bounds));
+    toolkit::Memo& peer = window_->AddMemo(name, bounds);
+    auto memo = std::make_unique<TMemo>(peer);
     TMemo* control = memo.get();
+    peer.OnLineChosen([this, control](text::WideView line) {
+        application_->Guard([control, line] {
+            if (control->OnLineChosen) control->OnLineChosen(control, line);
+        })();
+    });
     controls_.push_back(std::move(memo));
     return control;
 }

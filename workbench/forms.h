@@ -25,6 +25,10 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+// Asked before the window closes: CanClose set to false keeps it open.
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+// A line of a memo the user chose (double-clicked, or Enter on it).
+using TLineEvent = std::function<void(TObject* sender, text::WideView line)>;
 using TDropFilesEvent =
     std::function<void(TObject* sender, std::span<const text::WideString> fileNames)>;
 
@@ -82,6 +86,16 @@ public:
     void SetReadOnly(bool readOnly) { peer_.SetReadOnly(readOnly); }
     // Tab inserts a tab; Ctrl+Tab and Shift+Tab move the focus on and back.
     void SetWantTabs(bool wantTabs) { peer_.SetWantTabs(wantTabs); }
+    // A new undo history: the edits so far cannot be taken back.
+    void ClearUndo() { peer_.ClearUndo(); }
+    // Lines counted from 1, as an editor shows them.
+    int LineCount() const { return peer_.LineCount(); }
+    int CaretLine() const { return peer_.CaretLine() + 1; }
+    // The caret to the start of the line (1 to LineCount), in view.
+    void GoToLine(int line) { peer_.GoToLine(line - 1); }
+
+    // The user chose a line: double-clicked it, or pressed Enter on it.
+    TLineEvent OnLineChosen;
 
 private:
     toolkit::Memo& peer_;
@@ -130,6 +144,8 @@ class TForm : public TObject {
 public:
     TForm(TApplication* owner, const toolkit::WindowStyle& style);
 
+    // Asked first when the window is to close; then OnClose decides.
+    TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
     // After the client area changed size; ClientWidth and ClientHeight tell
     // the new one.
@@ -159,6 +175,14 @@ protected:
     }
     std::optional<text::WideString> AskFileToSave(const toolkit::FileDialog& dialog) {
         return window_->AskFileToSave(dialog);
+    }
+    // Save, Don't Save or Cancel before unsaved changes go.
+    toolkit::SaveAnswer AskToSave(text::WideView question) { return window_->AskToSave(question); }
+    // Yes (true) or No.
+    bool AskYesNo(text::WideView question) { return window_->AskYesNo(question); }
+    std::optional<int> AskNumber(text::WideView title, text::WideView label, int value, int minimum,
+                                 int maximum) {
+        return window_->AskNumber(title, label, value, minimum, maximum);
     }
 
 private:

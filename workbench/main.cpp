@@ -1,11 +1,15 @@
 #include "workbench/main.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
+#include "platform/script_file.h"
+#include "platform/state_folder.h"
 #include "workbench/myfunc.h"
 #include "workbench/script_files.h"
 
@@ -49,6 +53,51 @@ text::WideString Quoted(text::WideView before, text::WideView fileName) {
     return line;
 }
 
+// The recovery copy: one file in the program's state folder.
+constexpr WideChar kStateFolder[] = ZAL_WIDE("zalbench");
+constexpr WideChar kRecoveryFile[] = ZAL_WIDE("recovery.es");
+// The largest recovery copy read back at start (the script was never
+// limited in size while it was typed).
+constexpr size_t kRecoveryLimit = size_t{256} * 1024 * 1024;
+
+// The name a file is shown by in questions: its name without the folder.
+text::WideView BareName(text::WideView fileName) {
+    const size_t slash = fileName.find_last_of(ZAL_WIDE("/\\"));
+    return slash == text::WideView::npos ? fileName : fileName.substr(slash + 1);
+}
+
+// The number of decimal digits at the start of `digits`, as a line number;
+// nothing when there are none or the number is out of range.
+std::optional<int> NumberAt(text::WideView digits) {
+    long long number = 0;
+    size_t count = 0;
+    while (count < digits.size() && digits[count] >= u'0' && digits[count] <= u'9') {
+        number = number * 10 + (digits[count] - u'0');
+        if (number > 1'000'000'000) return std::nullopt;
+        ++count;
+    }
+    if (count == 0 || number < 1) return std::nullopt;
+    return static_cast<int>(number);
+}
+
+// The line number after each place `name` followed by ':' stands in the
+// line, as a whole name (not the end of a longer one); the first that is
+// one.
+std::optional<int> LineAfter(text::WideView line, text::WideView name) {
+    if (name.empty()) return std::nullopt;
+    for (size_t at = line.find(name); at != text::WideView::npos; at = line.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if (end >= line.size() || line[end] != u':') continue;
+        const WideChar before = at == 0 ? u' ' : line[at - 1];
+        const bool whole =
+            name.front() == u'[' || !(std::iswalnum(static_cast<wint_t>(before)) ||
+                                      before == u'_' || before == u'.' || before == u'-');
+        if (!whole) continue;
+        if (const std::optional<int> number = NumberAt(line.substr(end + 1))) return number;
+    }
+    return std::nullopt;
+}
+
 // The interface, or an Exception when the binding failed.
 ZalInstance& Interface() {
     if (!Session.instance) {
@@ -64,6 +113,12 @@ text::WideView Call(ZalGetter getter, ZalInstance& zal) { return text::View(gett
 int ShareOf(int extra, int part, int other) { return extra * part / (part + other); }
 
 }  // namespace
+
+std::optional<int> ScriptLineIn(text::WideView logLine, text::WideView fileName) {
+    if (const auto line = LineAfter(logLine, ZAL_WIDE("[text]"))) return line;
+    if (const auto line = LineAfter(logLine, fileName)) return line;
+    return LineAfter(logLine, BareName(fileName));
+}
 
 TIDELayout IDELayout(int clientWidth, int clientHeight) {
     // The designed places: a left column (Text, Run and Result, Log) and
@@ -98,6 +153,7 @@ TIDEForm::TIDEForm(TApplication* owner) : TForm(owner, kWindow) {
     CreateControls();
     ConnectEvents();
     BindInterpreter();
+    RestoreRecovery();
 }
 
 void TIDEForm::CreateControls() {
@@ -128,6 +184,14 @@ void TIDEForm::ConnectEvents() {
                 [this](TObject* sender) { SaveClick(sender); });
     AddShortcut({.key = toolkit::Key::S, .control = true, .shift = true},
                 [this](TObject* sender) { SaveAsClick(sender); });
+    AddShortcut({.key = toolkit::Key::N, .control = true},
+                [this](TObject* sender) { NewClick(sender); });
+    AddShortcut({.key = toolkit::Key::G, .control = true},
+                [this](TObject* sender) { GoToLineClick(sender); });
+    Log->OnLineChosen = [this](TObject* sender, text::WideView line) {
+        LogLineChosen(sender, line);
+    };
+    OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
     OnDropFiles = [this](TObject* sender, std::span<const text::WideString> fileNames) {
         FormDropFiles(sender, fileNames);
     };
@@ -226,7 +290,15 @@ void TIDEForm::RunAction(TObject* Sender) {
         ~FocusBack() { memo->SetFocus(); }
     } focusBack{Text};
     const TBusyCursor busy(*Application);
+    // A script that never ends holds the window until it is ended from
+    // outside: unsaved changes are kept on disk first. A copy that cannot be
+    // written is said in Log after the run, which empties Log.
+    text::WideString unsaved;
+    if (const text::WideString script = Text->GetText(); script != SavedText) {
+        unsaved = SaveRecovery(script);
+    }
     RunClick(Sender);
+    if (!unsaved.empty()) Log->Lines->Add(unsaved);
 }
 
 void TIDEForm::FormResize(TObject* /*Sender*/) {
@@ -238,24 +310,92 @@ void TIDEForm::FormResize(TObject* /*Sender*/) {
     Stacks->SetBounds(at.Stacks);
 }
 
+void TIDEForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
+    CanClose = QuerySave();
+    if (!CanClose) Text->SetFocus();
+}
+
 void TIDEForm::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
     if (!zal::Close(Session)) {
         Log->Lines->Add(ZAL_WIDE("Ошибка освобождения интерфейса ZAL_INTERFACE"));
     }
+    RemoveRecovery();
+}
+
+bool TIDEForm::Modified() const { return Text->GetText() != SavedText; }
+
+bool TIDEForm::QuerySave() {
+    if (!Modified()) return true;
+    text::WideString question = ZAL_WIDE("Save changes to ");
+    question.append(FileName.empty() ? text::WideView(ZAL_WIDE("Untitled")) : BareName(FileName));
+    question.append(ZAL_WIDE("?"));
+    switch (AskToSave(question)) {
+        case toolkit::SaveAnswer::Save:
+            return SaveCurrent();
+        case toolkit::SaveAnswer::DontSave:
+            return true;
+        case toolkit::SaveAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void TIDEForm::NewClick(TObject* /*Sender*/) {
+    if (QuerySave()) {
+        Text->SetText(text::WideView());
+        Text->ClearUndo();
+        MarkSaved(text::WideString(), text::WideView());
+    }
+    Text->SetFocus();
+}
+
+void TIDEForm::GoToLineClick(TObject* /*Sender*/) {
+    const int lines = Text->LineCount();
+    text::WideString label = ZAL_WIDE("Line number (1 to ");
+    label.append(text::FromUtf8(std::to_string(lines))).append(ZAL_WIDE("):"));
+    if (const auto line = AskNumber(ZAL_WIDE("Go to line"), label, Text->CaretLine(), 1, lines)) {
+        Text->GoToLine(std::clamp(*line, 1, std::max(lines, 1)));
+    }
+    Text->SetFocus();
+}
+
+void TIDEForm::LogLineChosen(TObject* /*Sender*/, text::WideView Line) {
+    const std::optional<int> line = ScriptLineIn(Line, FileName);
+    if (!line) return;
+    Text->GoToLine(std::min(*line, std::max(Text->LineCount(), 1)));
+    Text->SetFocus();
 }
 
 void TIDEForm::OpenClick(TObject* /*Sender*/) {
-    if (const auto chosen = AskFileToOpen(ScriptDialog(FileName))) OpenFile(*chosen);
+    if (QuerySave()) {
+        if (const auto chosen = AskFileToOpen(ScriptDialog(FileName))) OpenFile(*chosen);
+    }
     Text->SetFocus();
 }
 
-void TIDEForm::SaveClick(TObject* Sender) {
-    if (FileName.empty()) {
-        SaveAsClick(Sender);
-        return;
-    }
-    SaveFile(text::WideString(FileName));
+void TIDEForm::SaveClick(TObject* /*Sender*/) {
+    SaveCurrent();
     Text->SetFocus();
+}
+
+bool TIDEForm::SaveCurrent() {
+    if (FileName.empty()) {
+        const auto chosen = AskFileToSave(ScriptDialog(FileName));
+        return chosen && SaveFile(*chosen);
+    }
+    const text::WideString fileName = FileName;
+    const std::optional<file_stamp::Stamp> now = file_stamp::Of(fileName);
+    if (FileStamp && now && *now != *FileStamp) {
+        text::WideString question(BareName(fileName));
+        question.append(
+            ZAL_WIDE(" was changed by another program since it was opened or saved here. "
+                     "Overwrite it with the script?"));
+        if (!AskYesNo(question)) {
+            Log->Lines->Add(Quoted(ZAL_WIDE("Not saved, changed by another program:"), fileName));
+            return false;
+        }
+    }
+    return SaveFile(fileName);
 }
 
 void TIDEForm::SaveAsClick(TObject* /*Sender*/) {
@@ -265,15 +405,22 @@ void TIDEForm::SaveAsClick(TObject* /*Sender*/) {
 
 void TIDEForm::FormDropFiles(TObject* /*Sender*/, std::span<const text::WideString> FileNames) {
     if (FileNames.empty()) return;
-    OpenFile(FileNames.front());
+    if (QuerySave()) OpenFile(FileNames.front());
     Text->SetFocus();
 }
 
 void TIDEForm::OpenFile(text::WideView fileName) {
     try {
+        // The file as it is before the read: a change while it is read shows
+        // as a change at the next save.
+        const std::optional<file_stamp::Stamp> stamp = file_stamp::Of(fileName);
         const text::WideString script = script_files::Read(fileName);
         Text->SetText(script);
-        FileName = fileName;
+        // Another file's script is not one undo away under this file's name.
+        Text->ClearUndo();
+        // As the control gives it back, its lines joined by CR LF.
+        MarkSaved(Text->GetText(), fileName);
+        FileStamp = stamp;
         Log->Lines->Add(Quoted(ZAL_WIDE("Opened"), fileName));
     } catch (const Exception& error) {
         Log->Lines->Add(error.ToString());
@@ -282,12 +429,70 @@ void TIDEForm::OpenFile(text::WideView fileName) {
 
 bool TIDEForm::SaveFile(text::WideView fileName) {
     try {
-        script_files::Write(fileName, Text->GetText());
-        FileName = fileName;
+        text::WideString script = Text->GetText();
+        script_files::Write(fileName, script);
+        MarkSaved(std::move(script), fileName);
+        FileStamp = file_stamp::Of(FileName);
         Log->Lines->Add(Quoted(ZAL_WIDE("Saved"), fileName));
         return true;
     } catch (const Exception& error) {
         Log->Lines->Add(error.ToString());
         return false;
     }
+}
+
+void TIDEForm::MarkSaved(text::WideString content, text::WideView fileName) {
+    SavedText = std::move(content);
+    FileName = fileName;
+    FileStamp.reset();
+    RemoveRecovery();
+}
+
+text::WideString TIDEForm::SaveRecovery(const text::WideString& script) {
+    if (recoveryHeld_ && script == recoveryText_) return {};
+    std::string why;
+    const auto folder = state_folder::Find(kStateFolder, true, why);
+    if (folder) {
+        const text::WideString name = state_folder::Join(*folder, kRecoveryFile);
+        if (file::ReplaceSafely(name, text::ToUtf8(script), why)) {
+            recoveryHeld_ = true;
+            recoveryText_ = script;
+            return {};
+        }
+        why = "\"" + text::ToUtf8(name) + "\": " + why;
+    }
+    return text::FromUtf8("No recovery copy of the script before this run: " + why);
+}
+
+void TIDEForm::RemoveRecovery() {
+    if (!recoveryHeld_) return;
+    std::string why;
+    if (const auto folder = state_folder::Find(kStateFolder, false, why)) {
+        if (file_stamp::Remove(state_folder::Join(*folder, kRecoveryFile))) {
+            recoveryHeld_ = false;
+            recoveryText_.clear();
+        }
+    }
+}
+
+void TIDEForm::RestoreRecovery() {
+    std::string why;
+    const auto folder = state_folder::Find(kStateFolder, false, why);
+    if (!folder) return;
+    const text::WideString name = state_folder::Join(*folder, kRecoveryFile);
+    const std::optional<file_stamp::Stamp> stamp = file_stamp::Of(name);
+    if (!stamp) return;
+    std::string bytes;
+    if (!script_file::Read(name, kRecoveryLimit, bytes, why)) {
+        Log->Lines->Add(
+            text::FromUtf8("Cannot read the recovery copy \"" + text::ToUtf8(name) + "\": " + why));
+        return;
+    }
+    Text->SetText(text::FromUtf8(bytes));
+    Text->ClearUndo();
+    recoveryHeld_ = true;
+    text::WideString line = ZAL_WIDE("Recovered the unsaved script copied at ");
+    line.append(file_stamp::LocalTime(*stamp));
+    line.append(ZAL_WIDE(", before a window that was ended without closing"));
+    Log->Lines->Add(line);
 }

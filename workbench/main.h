@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "platform/file_stamp.h"
 
 #include "interpreter/session.h"
 #include "workbench/forms.h"
@@ -22,6 +25,11 @@ struct TIDELayout {
 };
 TIDELayout IDELayout(int clientWidth, int clientHeight);
 
+// The line of the script (from 1) that a Log line names: "[text]:N", the
+// name the interpreter gives the workbench's script, or the file's full or
+// bare name followed by ":N". Nothing when it names none.
+std::optional<int> ScriptLineIn(text::WideView logLine, text::WideView fileName);
+
 class TIDEForm : public TForm {
 public:
     // Builds the window and its controls, then binds to the interpreter
@@ -37,7 +45,10 @@ public:
 
     // Runs the script in Text and shows the result, the log and the stacks.
     void RunClick(TObject* Sender);
-    // Releases the interface and the library.
+    // Before the window closes: unsaved changes to Text are saved, or let
+    // go, or the close is cancelled, as the user answers.
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // Releases the interface and the library, and removes the recovery copy.
     void FormClose(TObject* Sender, TCloseAction& Action);
     // Places the controls for the new client size.
     void FormResize(TObject* Sender);
@@ -48,6 +59,26 @@ public:
     // The script file Text was last opened from or saved to; empty until
     // then.
     text::WideString FileName;
+    // What Text held when it was last opened, saved or emptied by New: Text
+    // holds unsaved changes while it differs from this.
+    text::WideString SavedText;
+    // The current file as it was on disk when opened or last saved; nothing
+    // without a file, or when the file could not be examined.
+    std::optional<file_stamp::Stamp> FileStamp;
+    // Whether Text differs from SavedText.
+    bool Modified() const;
+    // With unsaved changes in Text, asks "Save changes to <name>?" and does
+    // what the user answers. True when the caller may go on: nothing was
+    // unsaved, the changes were saved, or the user let them go.
+    bool QuerySave();
+
+    // Ctrl+N: after QuerySave, an empty Text with no file.
+    void NewClick(TObject* Sender);
+    // Ctrl+G: asks for a line number and puts the caret at that line's start.
+    void GoToLineClick(TObject* Sender);
+    // A Log line chosen: when it names a line of the script, the caret goes
+    // there.
+    void LogLineChosen(TObject* Sender, text::WideView Line);
     // Ctrl+O: the open dialog, then the file chosen into Text.
     void OpenClick(TObject* Sender);
     // Ctrl+S: Text saved to FileName without asking; with no file yet, as
@@ -57,13 +88,27 @@ public:
     void SaveAsClick(TObject* Sender);
     // Files dropped on the window: the first one opened.
     void FormDropFiles(TObject* Sender, std::span<const text::WideString> FileNames);
-    // Loads the script file into Text (as one edit the user can undo) and
-    // makes it the current file; or leaves Text as it was and says in Log
-    // why not.
+    // Loads the script file into Text with a new undo history and makes it
+    // the current file; or leaves Text as it was and says in Log why not.
     void OpenFile(text::WideView fileName);
     // Saves Text to the file and makes it the current file; or says in Log
     // why not, the file left as it was. True when saved.
     bool SaveFile(text::WideView fileName);
+    // Ctrl+S's save, true when saved: to the current file, after asking
+    // whether to overwrite it when another program changed it since it was
+    // opened or saved; with no file yet, through the save dialog.
+    bool SaveCurrent();
+
+    // The recovery copy of Text, in the user's state folder: written before
+    // a run while Text holds unsaved changes, given back at the next start
+    // when the window was ended without closing, removed when the window
+    // closes or Text no longer holds unsaved changes. An empty text when the
+    // copy was written, else what went wrong.
+    text::WideString SaveRecovery(const text::WideString& script);
+    void RemoveRecovery();
+    // At start: a recovery copy left by a window that was ended goes into
+    // Text, as unsaved changes, with a line in Log.
+    void RestoreRecovery();
 
 private:
     // The controls, in tab order, where the window's layout puts them.
@@ -80,6 +125,14 @@ private:
     // fits.
     void ShowText(TControl* pane, text::WideView name, size_t characters,
                   const std::function<void()>& fill, std::vector<text::WideString>& unshown);
+    // Text now holds what was opened or saved, with that file (if any).
+    void MarkSaved(text::WideString content, text::WideView fileName);
+
+    // This window wrote the recovery copy, or took it at start: it is
+    // removed when no longer needed.
+    bool recoveryHeld_ = false;
+    // What the copy holds, when this window wrote it.
+    text::WideString recoveryText_;
 };
 
 extern TIDEForm* IDEForm;

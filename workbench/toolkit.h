@@ -71,6 +71,19 @@ public:
     // user can take back with the toolkit's undo key; the caret goes to the
     // start and the view to the first line.
     virtual void SetText(text::WideView content) = 0;
+    // Forgets every edit so far: the undo key has nothing to take back until
+    // the next one.
+    virtual void ClearUndo() = 0;
+    // How many lines the control shows (an empty control shows one), and the
+    // line the caret is on, counted from 0.
+    virtual int LineCount() const = 0;
+    virtual int CaretLine() const = 0;
+    // Puts the caret at the start of the line (counted from 0; past the
+    // last line, the last), nothing selected, and scrolls it into view.
+    virtual void GoToLine(int line) = 0;
+    // Told the text of a line the user chose: double-clicked, or the line of
+    // the caret when Enter is pressed in a read-only memo.
+    virtual void OnLineChosen(std::function<void(text::WideView line)> onChosen) = 0;
     // Read-only: the user can select, copy and scroll but not change the
     // text; the program still can.
     virtual void SetReadOnly(bool readOnly) = 0;
@@ -105,6 +118,8 @@ public:
 enum class Key {
     Enter,  // the main Enter key and the keypad's
     F5,
+    G,
+    N,
     O,
     S,
 };
@@ -131,6 +146,9 @@ struct FileDialog {
     // dialog); empty: the toolkit's choice.
     text::WideView fileName;
 };
+
+// The answers to the question asked before unsaved changes would be lost.
+enum class SaveAnswer { Save, DontSave, Cancel };
 
 // A top-level window. Controls take the tab order of their creation; the
 // window owns them and they live as long as it does. Esc does nothing in any
@@ -161,6 +179,17 @@ public:
     // user cancelled.
     virtual std::optional<text::WideString> AskFileToOpen(const FileDialog& dialog) = 0;
     virtual std::optional<text::WideString> AskFileToSave(const FileDialog& dialog) = 0;
+    // A modal question under the window's caption with the buttons Save,
+    // Don't Save and Cancel, as the platform's editors ask it before
+    // unsaved changes go; closing the question is Cancel.
+    virtual SaveAnswer AskToSave(text::WideView question) = 0;
+    // A modal warning with the buttons Yes and No, No the default; closing
+    // it is No. True for Yes.
+    virtual bool AskYesNo(text::WideView question) = 0;
+    // A modal dialog asking for a whole number between `minimum` and
+    // `maximum`, starting at `value`; nothing when the user cancelled.
+    virtual std::optional<int> AskNumber(text::WideView title, text::WideView label, int value,
+                                         int minimum, int maximum) = 0;
     virtual void Show() = 0;
     virtual void Close() = 0;
 };

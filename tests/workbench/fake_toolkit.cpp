@@ -1,6 +1,8 @@
 #include "tests/workbench/fake_toolkit.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace fake {
 
@@ -29,6 +31,50 @@ void Memo::Append(std::span<const text::WideString> entries) {
         }
         shown.push_back(line);
     }
+}
+
+int Memo::LineCount() const {
+    int lines = 1;
+    for (size_t at = typed.find(u"\r\n"); at != text::WideString::npos;
+         at = typed.find(u"\r\n", at + 2)) {
+        ++lines;
+    }
+    return lines;
+}
+
+void Memo::GoToLine(int line) {
+    caretLine = std::max(0, std::min(line, LineCount() - 1));
+    events->push_back("go to line " + std::to_string(caretLine + 1) + " in " + record->name);
+}
+
+toolkit::SaveAnswer Window::AskToSave(text::WideView question) {
+    questions.push_back(text::ToUtf8(question));
+    events->push_back("save question");
+    if (saveAnswers.empty()) return toolkit::SaveAnswer::Cancel;
+    const toolkit::SaveAnswer answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
+bool Window::AskYesNo(text::WideView question) {
+    questions.push_back(text::ToUtf8(question));
+    events->push_back("yes/no question");
+    if (yesNoAnswers.empty()) return false;
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
+std::optional<int> Window::AskNumber(text::WideView title, text::WideView label, int value,
+                                     int minimum, int maximum) {
+    questions.push_back(text::ToUtf8(title) + "|" + text::ToUtf8(label) + "|" +
+                        std::to_string(value) + "|" + std::to_string(minimum) + "|" +
+                        std::to_string(maximum));
+    events->push_back("number question");
+    if (numberAnswers.empty()) return std::nullopt;
+    const std::optional<int> answer = numberAnswers.front();
+    numberAnswers.pop_front();
+    return answer;
 }
 
 toolkit::Memo& Window::AddMemo(text::WideView name, const toolkit::Bounds& bounds) {

@@ -52,6 +52,9 @@ struct Memo : Fake<toolkit::Memo> {
     std::function<void()> beforeAppend;   // may throw, to fail a control
     bool readOnly = false, wantTabs = false;
     int sets = 0;  // whole texts set
+    int undoClears = 0;
+    int caretLine = 0;  // counted from 0
+    std::function<void(text::WideView)> onLineChosen;
 
     text::WideString Text() const override {
         events->push_back("read " + record->name);
@@ -65,6 +68,16 @@ struct Memo : Fake<toolkit::Memo> {
     }
     void SetReadOnly(bool value) override { readOnly = value; }
     void SetWantTabs(bool value) override { wantTabs = value; }
+    void ClearUndo() override { ++undoClears; }
+    // The lines of `typed`, split at CR LF.
+    int LineCount() const override;
+    int CaretLine() const override { return caretLine; }
+    void GoToLine(int line) override;
+    void OnLineChosen(std::function<void(text::WideView)> handler) override {
+        onLineChosen = std::move(handler);
+    }
+    // The user double-clicks a line showing this text.
+    void ChooseLine(const std::u16string& line) { onLineChosen(line); }
 };
 
 struct Edit : Fake<toolkit::Edit> {
@@ -108,6 +121,12 @@ struct Window : toolkit::Window {
     // What the user chooses in the next dialogs, in order (nothing: cancel);
     // when none is left, the dialog is cancelled.
     std::deque<std::optional<text::WideString>> answers;
+    // The questions asked (as UTF-8), and what the user answers to the next
+    // ones: when none is left, Cancel, No and a cancelled number.
+    std::vector<std::string> questions;
+    std::deque<toolkit::SaveAnswer> saveAnswers;
+    std::deque<bool> yesNoAnswers;
+    std::deque<std::optional<int>> numberAnswers;
     Events* events = nullptr;
     bool shown = false, closed = false;
 
@@ -129,6 +148,10 @@ struct Window : toolkit::Window {
     std::optional<text::WideString> AskFileToSave(const toolkit::FileDialog& dialog) override {
         return Ask("save", dialog);
     }
+    toolkit::SaveAnswer AskToSave(text::WideView question) override;
+    bool AskYesNo(text::WideView question) override;
+    std::optional<int> AskNumber(text::WideView title, text::WideView label, int value, int minimum,
+                                 int maximum) override;
     void Show() override { shown = true; }
     void Close() override { closed = !onClose || onClose(); }
 

@@ -61,10 +61,15 @@ public:
         fs::create_directory(dir.path() / "texts");
         setenv("ZAL_DOUBLE_TEXTS", (dir.path() / "texts").c_str(), 1);
         setenv("ZAL_DOUBLE_RECORD", (dir.path() / "calls").c_str(), 1);
+        // The recovery copy goes here, never into the user's own folder.
+        setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
     }
 
     void TearDown() override {
-        if (window && !window->closed) IDEForm->Close();
+        if (window && !window->closed) {
+            window->saveAnswers.assign(1, toolkit::SaveAnswer::DontSave);
+            IDEForm->Close();
+        }
         application.reset();
         IDEForm = nullptr;
     }
@@ -324,8 +329,10 @@ TEST_F(RecordingDouble, KeysRunTheScriptAsAClickDoes) {
         events.clear();
         const size_t before = Calls().size();
         way.act();
-        // Under the busy cursor, then the focus back in Text.
-        EXPECT_EQ(events, (Lines{"busy", "read Text", "not busy", "focus Text"})) << way.how;
+        // Under the busy cursor (Text read for the recovery copy, then for
+        // the run), then the focus back in Text.
+        EXPECT_EQ(events, (Lines{"busy", "read Text", "read Text", "not busy", "focus Text"}))
+            << way.how;
         Lines calls = Calls();
         calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
         EXPECT_EQ(calls.size(), 1 + kAfterRun.size()) << way.how;
@@ -342,7 +349,7 @@ TEST_F(RecordingDouble, AFailedRunStillEndsBusyAndGivesTheFocusBack) {
     window->memos.at("Log")->beforeAppend = [] { throw std::runtime_error("not ours"); };
     events.clear();
     Click();
-    EXPECT_EQ(events, (Lines{"busy", "read Text", "not busy", "focus Text"}));
+    EXPECT_EQ(events, (Lines{"busy", "read Text", "read Text", "not busy", "focus Text"}));
     EXPECT_EQ(errors.size(), 1u);
 }
 
@@ -443,7 +450,9 @@ protected:
     void SetUp() override {
         Workbench::SetUp();
         Open();
+        // As if opened: nothing unsaved, so no question comes first.
         Type(u"typed before");
+        IDEForm->SavedText = u"typed before";
         events().clear();
     }
 
@@ -669,6 +678,324 @@ TEST_F(Editor, ADroppedFileIsOpenedAsByTheDialog) {
     EXPECT_TRUE(window->dialogs.empty());
 }
 
+// --- nothing unsaved is lost ----------------------------------------------------
+
+using toolkit::SaveAnswer;
+
+TEST_F(Editor, AnOpenOrADropStartsANewUndoHistory) {
+    WriteFile(Path("a.es"), "a\n");
+    Choose(Path("a.es"));
+    CtrlO();
+    EXPECT_EQ(Text().undoClears, 1);
+    window->Drop({text::FromUtf8(Path("a.es"))});
+    EXPECT_EQ(Text().undoClears, 2);
+    // A file that cannot be opened leaves the history as it was.
+    window->Drop({text::FromUtf8(Path("gone.es"))});
+    EXPECT_EQ(Text().undoClears, 2);
+}
+
+TEST_F(Editor, WithNothingUnsavedNothingIsAsked) {
+    WriteFile(Path("a.es"), "one\ntwo");
+    Choose(Path("a.es"));
+    CtrlO();
+    // Typed and taken back: Text is what was opened.
+    Type(u"one\r\ntwo!");
+    Type(u"one\r\ntwo");
+    EXPECT_TRUE(window->Press(toolkit::Key::N, true));
+    EXPECT_EQ(Script(), "");
+    EXPECT_TRUE(IDEForm->FileName.empty());
+    EXPECT_EQ(Text().undoClears, 2);
+    IDEForm->Close();
+    EXPECT_TRUE(window->closed);
+    EXPECT_TRUE(window->questions.empty());
+}
+
+// Each way of letting Text go, with unsaved changes in it.
+struct Leaving {
+    const char* how;
+    std::function<void(Editor&, fake::Window&, const std::string& next)> act;
+};
+
+class Unsaved : public Editor {
+protected:
+    void SetUp() override {
+        Editor::SetUp();
+        WriteFile(Path("current.es"), "current\n");
+        WriteFile(Path("next.es"), "next\n");
+        Choose(Path("current.es"));
+        CtrlO();
+        Type(u"changed");
+    }
+
+    const std::vector<Leaving> ways = {
+        {"Ctrl+N", [](Editor&, fake::Window& w,
+                      const std::string&) { EXPECT_TRUE(w.Press(toolkit::Key::N, true)); }},
+        {"Ctrl+O",
+         [](Editor&, fake::Window& w, const std::string& next) {
+             w.answers.push_back(text::FromUtf8(next));
+             EXPECT_TRUE(w.Press(toolkit::Key::O, true));
+         }},
+        {"drop",
+         [](Editor&, fake::Window& w, const std::string& next) { w.Drop({text::FromUtf8(next)}); }},
+        {"close", [](Editor&, fake::Window&, const std::string&) { IDEForm->Close(); }},
+    };
+};
+
+TEST_F(Unsaved, CancelKeepsEverythingAsItWas) {
+    for (const Leaving& way : ways) {
+        SCOPED_TRACE(way.how);
+        window->answers.clear();
+        window->saveAnswers.push_back(SaveAnswer::Cancel);
+        way.act(*this, *window, Path("next.es"));
+        EXPECT_EQ(window->questions.back(), "Save changes to current.es?");
+        EXPECT_EQ(Script(), "changed");
+        EXPECT_EQ(text::ToUtf8(IDEForm->FileName), Path("current.es"));
+        EXPECT_FALSE(window->closed);
+        EXPECT_EQ(events().back(), "focus Text");
+    }
+    EXPECT_EQ(window->questions.size(), ways.size());
+    EXPECT_EQ(window->dialogs.size(), 1u);  // the first open's only
+    EXPECT_EQ(ReadFile(Path("current.es")), "current\n");
+}
+
+TEST_F(Unsaved, DontSaveLetsTheChangesGoAndSaveKeepsThem) {
+    for (const SaveAnswer answer : {SaveAnswer::DontSave, SaveAnswer::Save}) {
+        for (const Leaving& way : ways) {
+            const bool save = answer == SaveAnswer::Save;
+            SCOPED_TRACE(std::string(way.how) + (save ? ", Save" : ", Don't Save"));
+            // Each time from current.es with a change.
+            window->closed = false;
+            WriteFile(Path("current.es"), "current\n");
+            Choose(Path("current.es"));
+            window->saveAnswers = {SaveAnswer::DontSave};
+            CtrlO();
+            Type(u"changed");
+            window->saveAnswers = {answer};
+            way.act(*this, *window, Path("next.es"));
+            EXPECT_EQ(ReadFile(Path("current.es")), save ? "changed" : "current\n");
+            if (std::string(way.how) == "close") {
+                EXPECT_TRUE(window->closed);
+                // Open again for the next round.
+                application.reset();
+                Open();
+            } else if (std::string(way.how) == "Ctrl+N") {
+                EXPECT_EQ(Script(), "");
+                EXPECT_TRUE(IDEForm->FileName.empty());
+            } else {
+                EXPECT_EQ(Script(), "next\r\n");
+                EXPECT_EQ(text::ToUtf8(IDEForm->FileName), Path("next.es"));
+            }
+        }
+    }
+}
+
+TEST_F(Unsaved, ASaveThatFailsOrIsCancelledKeepsTheWindowOpen) {
+    // With no file: Save asks for one; a cancelled dialog keeps everything.
+    window->saveAnswers = {SaveAnswer::DontSave};
+    EXPECT_TRUE(window->Press(toolkit::Key::N, true));
+    Type(u"new script");
+    window->saveAnswers = {SaveAnswer::Save};
+    IDEForm->Close();
+    EXPECT_EQ(window->questions.back(), "Save changes to Untitled?");
+    EXPECT_EQ(window->dialogs.back().kind, "save");
+    EXPECT_FALSE(window->closed);
+    EXPECT_EQ(Script(), "new script");
+    // A save that fails says why and keeps the window.
+    fs::create_directory(dir.path() / "folder");
+    window->saveAnswers = {SaveAnswer::Save};
+    Choose(Path("folder"));
+    IDEForm->Close();
+    EXPECT_FALSE(window->closed);
+    EXPECT_EQ(LastLog(), "Cannot save \"" + Path("folder") + "\": Is a directory");
+    // One that works closes it.
+    window->saveAnswers = {SaveAnswer::Save};
+    Choose(Path("new.es"));
+    IDEForm->Close();
+    EXPECT_TRUE(window->closed);
+    EXPECT_EQ(ReadFile(Path("new.es")), "new script");
+}
+
+TEST_F(Editor, CtrlSAsksBeforeOverwritingAFileChangedByAnotherProgram) {
+    WriteFile(Path("a.es"), "one\n");
+    Choose(Path("a.es"));
+    CtrlO();
+    Type(u"mine");
+    CtrlS();  // unchanged on disk: saved without a question
+    EXPECT_TRUE(window->questions.empty());
+    EXPECT_EQ(ReadFile(Path("a.es")), "mine");
+    Type(u"mine again");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a line added", [&] { WriteFile(Path("a.es"), "mine\nadded by another\n"); }},
+        {"replaced by a new file",
+         [&] {
+             WriteFile(Path("other.es"), "mine");
+             fs::rename(Path("other.es"), Path("a.es"));
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.change();
+        const std::string outside = ReadFile(Path("a.es"));
+        CtrlS();  // No: the other program's text stays
+        EXPECT_EQ(window->questions.back(),
+                  "a.es was changed by another program since it was opened or saved here. "
+                  "Overwrite it with the script?");
+        EXPECT_EQ(ReadFile(Path("a.es")), outside);
+        EXPECT_EQ(LastLog(), "Not saved, changed by another program: \"" + Path("a.es") + "\"");
+        window->yesNoAnswers.push_back(true);
+        CtrlS();
+        EXPECT_EQ(ReadFile(Path("a.es")), "mine again");
+        const size_t asked = window->questions.size();
+        CtrlS();  // saved by us since: no question
+        EXPECT_EQ(window->questions.size(), asked);
+    }
+    // A file that is gone is written anew without a question.
+    fs::remove(Path("a.es"));
+    const size_t asked = window->questions.size();
+    CtrlS();
+    EXPECT_EQ(window->questions.size(), asked);
+    EXPECT_EQ(ReadFile(Path("a.es")), "mine again");
+}
+
+TEST_F(Editor, CtrlGPutsTheCaretOnTheLineAsked) {
+    Type(u"a\r\nb\r\nc\r\nd");
+    Text().caretLine = 1;
+    window->numberAnswers = {3, std::nullopt};
+    EXPECT_TRUE(window->Press(toolkit::Key::G, true));
+    EXPECT_EQ(window->questions.back(), "Go to line|Line number (1 to 4):|2|1|4");
+    EXPECT_EQ(Text().caretLine, 2);
+    EXPECT_EQ(events(), (Lines{"number question", "go to line 3 in Text", "focus Text"}));
+    events().clear();
+    EXPECT_TRUE(window->Press(toolkit::Key::G, true));  // cancelled
+    EXPECT_EQ(events(), (Lines{"number question", "focus Text"}));
+}
+
+TEST_F(Editor, ALogLineNamingALineOfTheScriptLeadsToIt) {
+    WriteFile(Path("a.es"), "1\n2\n3\n4\n5\n");
+    Choose(Path("a.es"));
+    CtrlO();
+    const struct {
+        std::u16string line;
+        int goesTo;  // 0: nowhere
+    } cases[] = {
+        {u"\tat f ([text]:3)", 3},
+        {u"Error: boom at [text]:2:7", 2},
+        {u"SyntaxError: [text]:4: unexpected token", 4},
+        {u"a.es:5: error", 5},
+        {text::FromUtf8(Path("a.es")) + u":2", 2},
+        {u"at [text]:99", 6},  // past the end: the last line
+        {u"ba.es:3", 0},
+        {u"a.es: 3", 0},
+        {u"[text]:0", 0},
+        {u"no line here", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text::ToUtf8(c.line));
+        Text().caretLine = 0;
+        events().clear();
+        window->memos.at("Log")->ChooseLine(c.line);
+        if (c.goesTo == 0) {
+            EXPECT_TRUE(events().empty());
+        } else {
+            EXPECT_EQ(Text().caretLine, c.goesTo - 1);
+            EXPECT_EQ(events().back(), "focus Text");
+        }
+    }
+}
+
+// --- the recovery copy -------------------------------------------------------
+
+class Recovery : public Workbench {
+protected:
+    fs::path Copy() { return dir.path() / "state" / "zalbench" / "recovery.es"; }
+    fake::Memo& Text() { return *window->memos.at("Text"); }
+};
+
+TEST_F(Recovery, ARunWithUnsavedChangesKeepsACopyAndACleanCloseRemovesIt) {
+    Open();
+    Click();  // nothing typed: nothing written
+    EXPECT_FALSE(fs::exists(dir.path() / "state"));
+    Type(u"unsaved\r\n\u0436");
+    Click();
+    EXPECT_EQ(ReadFile(Copy()), "unsaved\r\n\xD0\xB6");
+    EXPECT_EQ(Calls().back(), "GetFunctionStack()");  // the run went on
+    window->saveAnswers = {toolkit::SaveAnswer::DontSave};
+    IDEForm->Close();
+    EXPECT_TRUE(window->closed);
+    EXPECT_FALSE(fs::exists(Copy()));
+}
+
+TEST_F(Recovery, AStartAfterAWindowWasEndedGivesTheScriptBack) {
+    fs::create_directories(Copy().parent_path());
+    WriteFile(Copy(), "lost\r\nscript");
+    Open();
+    EXPECT_EQ(text::ToUtf8(Text().typed), "lost\r\nscript");
+    EXPECT_EQ(Text().undoClears, 1);
+    const std::string line = Utf8(*IDEForm->Log->Lines).back();
+    EXPECT_TRUE(line.starts_with("Recovered the unsaved script copied at 20")) << line;
+    EXPECT_TRUE(line.ends_with(", before a window that was ended without closing")) << line;
+    // Unsaved: closing asks; Don't Save then removes the copy.
+    window->saveAnswers = {toolkit::SaveAnswer::Cancel};
+    IDEForm->Close();
+    EXPECT_FALSE(window->closed);
+    EXPECT_TRUE(fs::exists(Copy()));
+    window->saveAnswers = {toolkit::SaveAnswer::DontSave};
+    IDEForm->Close();
+    EXPECT_TRUE(window->closed);
+    EXPECT_FALSE(fs::exists(Copy()));
+}
+
+TEST_F(Recovery, ACopyThatCannotBeWrittenIsOneLogLineAndTheRunGoesOn) {
+    WriteFile(dir.path() / "state", "a file, not a folder");
+    Open();
+    Type(u"unsaved");
+    Click();
+    const Lines log = Utf8(*IDEForm->Log->Lines);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "GetLog");
+    EXPECT_TRUE(
+        log[1].starts_with("No recovery copy of the script before this run: cannot make \"" +
+                           (dir.path() / "state").string()))
+        << log[1];
+    EXPECT_EQ(IDEForm->Result->GetText(), u"RunText");
+}
+
+TEST_F(Recovery, SavingRemovesTheCopy) {
+    Open();
+    Type(u"unsaved");
+    Click();
+    ASSERT_TRUE(fs::exists(Copy()));
+    window->answers.push_back(text::FromUtf8((dir.path() / "saved.es").string()));
+    EXPECT_TRUE(window->Press(toolkit::Key::S, true));
+    EXPECT_FALSE(fs::exists(Copy()));
+    Click();  // nothing unsaved: no copy
+    EXPECT_FALSE(fs::exists(Copy()));
+}
+
+TEST(LogLines, TheScriptLineALogLineNames) {
+    const struct {
+        std::u16string line, file;
+        std::optional<int> named;
+    } cases[] = {
+        {u"at [text]:12", u"", 12},
+        {u"x ([text]:3:4)", u"/d/s.es", 3},
+        {u"/d/s.es:7: oops", u"/d/s.es", 7},
+        {u"s.es:8", u"/d/s.es", 8},
+        {u"\tat g (s.es:9)", u"C:\\d\\s.es", 9},
+        {u"xs.es:8", u"/d/s.es", std::nullopt},
+        {u"s.es:x", u"/d/s.es", std::nullopt},
+        {u"s.es:8", u"", std::nullopt},
+        {u"[text]:99999999999", u"", std::nullopt},
+        {u"", u"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScriptLineIn(c.line, c.file), c.named) << text::ToUtf8(c.line);
+    }
+}
+
 // --- binding failures ---------------------------------------------------------
 
 // The window opens with the single Log line, and a click adds one line.
@@ -680,6 +1007,7 @@ void ExpectFailedBinding(Workbench& test, fake::Window* window, const std::strin
     EXPECT_EQ(Utf8(*IDEForm->Log->Lines), (Lines{line, kUnbound}));
     EXPECT_TRUE(IDEForm->Result->GetText().empty());
     EXPECT_EQ(IDEForm->Stacks->Lines->Count(), 0u);
+    window->saveAnswers.push_back(toolkit::SaveAnswer::DontSave);
     IDEForm->Close();
     EXPECT_TRUE(window->closed);
     EXPECT_EQ(Utf8(*IDEForm->Log->Lines), (Lines{line, kUnbound}));

@@ -1,6 +1,7 @@
 // The toolkit layer on Qt Widgets: QPlainTextEdit for memos, QLineEdit for
 // edits, QPushButton for buttons, QShortcut for the window's keys,
-// QFileDialog for the file dialogs and QMessageBox for the error display. Every widget is named
+// QFileDialog for the file dialogs, QMessageBox for the questions and the error display and
+// QInputDialog for a number. Every widget is named
 // after its control, so that tests can find it. Qt's logical pixels are the toolkit's, so Qt's own
 // scaling carries out the scaling to the screen.
 #include <QApplication>
@@ -14,12 +15,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,10 +31,12 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -132,8 +137,27 @@ class MemoWidget : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
     bool wantTabs = false;
+    std::function<void(text::WideView)> onLineChosen;
 
 protected:
+    // A double-click selects the word, as ever, then chooses its line.
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+        if (onLineChosen) Choose(cursorForPosition(event->position().toPoint()));
+    }
+    // Enter in a read-only memo chooses the caret's line.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers held =
+            event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        if (enter && held == Qt::NoModifier && isReadOnly() && onLineChosen) {
+            Choose(textCursor());
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
     bool event(QEvent* event) override {
         if (wantTabs && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -150,6 +174,9 @@ protected:
         }
         return QPlainTextEdit::event(event);
     }
+
+private:
+    void Choose(const QTextCursor& at) { onLineChosen(FromQt(at.block().text())); }
 };
 
 // What every control does, over its widget.
@@ -255,6 +282,25 @@ public:
         widget_->setTabChangesFocus(!wantTabs);
     }
 
+    void ClearUndo() override { widget_->document()->clearUndoRedoStacks(); }
+    int LineCount() const override { return widget_->document()->blockCount(); }
+    int CaretLine() const override { return widget_->textCursor().blockNumber(); }
+
+    void GoToLine(int line) override {
+        QTextDocument* document = widget_->document();
+        const QTextBlock block =
+            document->findBlockByNumber(std::clamp(line, 0, document->blockCount() - 1));
+        QTextCursor cursor(document);
+        cursor.setPosition(block.position());
+        widget_->setTextCursor(cursor);
+        widget_->horizontalScrollBar()->setValue(0);
+        widget_->ensureCursorVisible();
+    }
+
+    void OnLineChosen(std::function<void(text::WideView)> onChosen) override {
+        widget_->onLineChosen = std::move(onChosen);
+    }
+
     QWidget* Viewport() const { return widget_->viewport(); }
     QWidget* Widget() const { return widget_; }
 
@@ -322,6 +368,10 @@ QList<QKeySequence> KeysOf(const Shortcut& shortcut) {
                     QKeySequence(QKeyCombination(modifiers | Qt::KeypadModifier, Qt::Key_Enter))};
         case Key::F5:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F5))};
+        case Key::G:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_G))};
+        case Key::N:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_N))};
         case Key::O:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_O))};
         case Key::S:
@@ -393,6 +443,38 @@ public:
     std::optional<text::WideString> AskFileToSave(const FileDialog& dialog) override {
         return AskFile(QFileDialog::AcceptSave, dialog);
     }
+    SaveAnswer AskToSave(text::WideView question) override {
+        QMessageBox box(QMessageBox::Warning, form_->windowTitle(), ToQt(question),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        form_.get());
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Don't Save"));
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+            case QMessageBox::Save:
+                return SaveAnswer::Save;
+            case QMessageBox::Discard:
+                return SaveAnswer::DontSave;
+            default:
+                return SaveAnswer::Cancel;
+        }
+    }
+
+    bool AskYesNo(text::WideView question) override {
+        return QMessageBox::warning(form_.get(), form_->windowTitle(), ToQt(question),
+                                    QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
+    }
+
+    std::optional<int> AskNumber(text::WideView title, text::WideView label, int value, int minimum,
+                                 int maximum) override {
+        bool chosen = false;
+        const int number = QInputDialog::getInt(form_.get(), ToQt(title), ToQt(label), value,
+                                                minimum, maximum, 1, &chosen);
+        if (!chosen) return std::nullopt;
+        return number;
+    }
+
     void Show() override { form_->show(); }
     void Close() override { form_->close(); }
 

@@ -1,8 +1,9 @@
 // The toolkit layer on the plain Win32 API: one window class for the forms,
 // EDIT controls for memos and edits, a BUTTON for buttons, a tooltip for
-// hints, the common dialogs for opening and saving files, a message box for
-// the error display. The message loop runs the window's shortcuts (an
-// accelerator table) and the dialog manager, so that Tab, Shift+Tab, Space
+// hints, the common dialogs for opening and saving files, a task dialog for
+// the question before unsaved changes go, a dialog made in memory for a
+// number, message boxes for the other questions and the error display. The message loop runs the
+// window's shortcuts (an accelerator table) and the dialog manager, so that Tab, Shift+Tab, Space
 // and Enter behave as in any dialog; before them it keeps Esc from every
 // control (a multi-line EDIT under the dialog manager would close the window
 // on it) and gives Tab to a memo that wants tabs.
@@ -234,9 +235,52 @@ public:
     void SetWantTabs(bool wantTabs) override { wantTabs_ = wantTabs; }
     bool WantsTabs() const { return wantTabs_; }
 
+    void ClearUndo() override { SendMessageW(hwnd_, EM_EMPTYUNDOBUFFER, 0, 0); }
+
+    int LineCount() const override {
+        return std::max(1, static_cast<int>(SendMessageW(hwnd_, EM_GETLINECOUNT, 0, 0)));
+    }
+
+    int CaretLine() const override {
+        return static_cast<int>(SendMessageW(hwnd_, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+    }
+
+    void GoToLine(int line) override {
+        line = std::clamp(line, 0, LineCount() - 1);
+        const LRESULT start = SendMessageW(hwnd_, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+        if (start < 0) return;
+        SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(start), start);
+        SendMessageW(hwnd_, WM_HSCROLL, SB_LEFT, 0);
+        SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+    }
+
+    void OnLineChosen(std::function<void(text::WideView)> onChosen) override {
+        onLineChosen_ = std::move(onChosen);
+    }
+    bool ChoosesLines() const { return static_cast<bool>(onLineChosen_); }
+
+    // Tells the handler the text of the caret's line.
+    void ChooseCaretLine() const {
+        if (!onLineChosen_) return;
+        const LRESULT start =
+            SendMessageW(hwnd_, EM_LINEINDEX, static_cast<WPARAM>(CaretLine()), 0);
+        if (start < 0) return;
+        const auto length =
+            static_cast<size_t>(SendMessageW(hwnd_, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+        // EM_GETLINE reads the buffer's size from its first word.
+        text::WideString line(std::max<size_t>(length, 1) + 1, L'\0');
+        line[0] = static_cast<WideChar>(std::min<size_t>(line.size(), 0xFFFF));
+        const LRESULT copied = length == 0 ? 0
+                                           : SendMessageW(hwnd_, EM_GETLINE, CaretLine(),
+                                                          reinterpret_cast<LPARAM>(line.data()));
+        line.resize(static_cast<size_t>(std::max<LRESULT>(copied, 0)));
+        onLineChosen_(line);
+    }
+
 private:
     bool holdsLines_ = false;  // an empty control may still hold one empty line
     bool wantTabs_ = false;
+    std::function<void(text::WideView)> onLineChosen_;
 };
 
 class Win32Edit : public Win32Control<Edit> {
@@ -315,6 +359,116 @@ private:
     std::function<void()> onClick_;
     text::WideString hint_;
     HWND tooltip_ = nullptr;
+};
+
+// A small modal dialog asking for a whole number: a label, a number field,
+// OK and Cancel. Its template is made in memory (dialog units, the shell's
+// dialog font), so that the program needs no resource for it.
+class NumberDialog {
+public:
+    static std::optional<int> Ask(HWND owner, text::WideView title, text::WideView label, int value,
+                                  int minimum, int maximum) {
+        NumberDialog dialog(value, minimum, maximum);
+        std::vector<WORD> form = Template(title, label);
+        const INT_PTR ended = DialogBoxIndirectParamW(
+            GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(form.data()), owner,
+            Procedure, reinterpret_cast<LPARAM>(&dialog));
+        if (ended != IDOK) return std::nullopt;
+        return dialog.value_;
+    }
+
+private:
+    static constexpr WORD kField = 100;
+    static constexpr WORD kButtonClass = 0x0080, kEditClass = 0x0081, kStaticClass = 0x0082;
+
+    NumberDialog(int value, int minimum, int maximum)
+        : value_(value), minimum_(minimum), maximum_(maximum) {}
+
+    static void Append(std::vector<WORD>& form, text::WideView content) {
+        for (const WideChar c : content) form.push_back(static_cast<WORD>(c));
+        form.push_back(0);
+    }
+
+    static void Item(std::vector<WORD>& form, DWORD style, short x, short y, short cx, short cy,
+                     WORD id, WORD windowClass, text::WideView caption) {
+        if (form.size() % 2) form.push_back(0);  // each item starts on a DWORD
+        form.push_back(LOWORD(style));
+        form.push_back(HIWORD(style));
+        form.push_back(0);  // extended style
+        form.push_back(0);
+        for (const short n : {x, y, cx, cy}) form.push_back(static_cast<WORD>(n));
+        form.push_back(id);
+        form.push_back(0xFFFF);
+        form.push_back(windowClass);
+        Append(form, caption);
+        form.push_back(0);  // no creation data
+    }
+
+    static std::vector<WORD> Template(text::WideView title, text::WideView label) {
+        std::vector<WORD> form;
+        const DWORD style =
+            DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        form.push_back(LOWORD(style));
+        form.push_back(HIWORD(style));
+        form.push_back(0);  // extended style
+        form.push_back(0);
+        form.push_back(4);  // items
+        for (const short n : {0, 0, 180, 62}) form.push_back(static_cast<WORD>(n));
+        form.push_back(0);  // no menu
+        form.push_back(0);  // the standard dialog class
+        Append(form, title);
+        form.push_back(8);  // points
+        Append(form, L"MS Shell Dlg");
+        Item(form, WS_CHILD | WS_VISIBLE | SS_LEFT, 7, 7, 166, 10, 0xFFFF, kStaticClass, label);
+        Item(form, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 7,
+             20, 166, 14, kField, kEditClass, L"");
+        Item(form, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 69, 41, 50, 14, IDOK,
+             kButtonClass, L"OK");
+        Item(form, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 123, 41, 50, 14, IDCANCEL,
+             kButtonClass, L"Cancel");
+        return form;
+    }
+
+    static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_INITDIALOG) {
+            SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+            const auto* dialog = reinterpret_cast<const NumberDialog*>(lParam);
+            SetDlgItemInt(hwnd, kField, static_cast<UINT>(dialog->value_), FALSE);
+            const HWND field = GetDlgItem(hwnd, kField);
+            SendMessageW(field, EM_SETSEL, 0, -1);
+            SetFocus(field);
+            return FALSE;  // the focus is set
+        }
+        auto* dialog = reinterpret_cast<NumberDialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+        if (message != WM_COMMAND || !dialog) return FALSE;
+        switch (LOWORD(wParam)) {
+            case IDOK: {
+                BOOL number = FALSE;
+                const UINT value = GetDlgItemInt(hwnd, kField, &number, FALSE);
+                if (!number || value < static_cast<UINT>(dialog->minimum_) ||
+                    value > static_cast<UINT>(dialog->maximum_)) {
+                    // Not a number in range: the field keeps the focus.
+                    MessageBeep(MB_ICONWARNING);
+                    const HWND field = GetDlgItem(hwnd, kField);
+                    SendMessageW(field, EM_SETSEL, 0, -1);
+                    SetFocus(field);
+                    return TRUE;
+                }
+                dialog->value_ = static_cast<int>(value);
+                EndDialog(hwnd, IDOK);
+                return TRUE;
+            }
+            case IDCANCEL:
+                EndDialog(hwnd, IDCANCEL);
+                return TRUE;
+            default:
+                return FALSE;
+        }
+    }
+
+    int value_;
+    int minimum_;
+    int maximum_;
 };
 
 struct ShortcutBinding {
@@ -422,6 +576,54 @@ public:
         return AskFile(true, dialog);
     }
 
+    SaveAnswer AskToSave(text::WideView question) override {
+        const text::WideString content = Terminated(question);
+        const text::WideString caption = WindowText(hwnd_);
+        int chosen = IDCANCEL;
+        // The task dialog of version 6 of the common controls, as the
+        // system's editors ask: Save, Don't Save, Cancel. Where it is
+        // missing, a message box with Yes, No and Cancel.
+        using TaskDialogFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+        TaskDialogFunction taskDialog = nullptr;
+        if (HMODULE controls = GetModuleHandleW(L"comctl32.dll")) {
+            taskDialog = reinterpret_cast<TaskDialogFunction>(
+                reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+        }
+        const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"&Save"}, {IDNO, L"Do&n't Save"}};
+        TASKDIALOGCONFIG config = {};
+        config.cbSize = sizeof config;
+        config.hwndParent = hwnd_;
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+        config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+        config.pszWindowTitle = caption.c_str();
+        config.pszMainInstruction = content.c_str();
+        config.cButtons = static_cast<UINT>(std::size(buttons));
+        config.pButtons = buttons;
+        config.nDefaultButton = IDYES;
+        if (!taskDialog || FAILED(taskDialog(&config, &chosen, nullptr, nullptr))) {
+            chosen = MessageBoxW(hwnd_, content.c_str(), caption.c_str(),
+                                 MB_YESNOCANCEL | MB_ICONWARNING);
+        }
+        switch (chosen) {
+            case IDYES:
+                return SaveAnswer::Save;
+            case IDNO:
+                return SaveAnswer::DontSave;
+            default:
+                return SaveAnswer::Cancel;
+        }
+    }
+
+    bool AskYesNo(text::WideView question) override {
+        return MessageBoxW(hwnd_, Terminated(question).c_str(), WindowText(hwnd_).c_str(),
+                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    }
+
+    std::optional<int> AskNumber(text::WideView title, text::WideView label, int value, int minimum,
+                                 int maximum) override {
+        return NumberDialog::Ask(hwnd_, title, label, value, minimum, maximum);
+    }
+
     void Show() override {
         if (!hwnd_) return;
         ShowWindow(hwnd_, SW_SHOWDEFAULT);
@@ -453,6 +655,24 @@ public:
                     SendMessageW(message.hwnd, EM_REPLACESEL, TRUE,
                                  reinterpret_cast<LPARAM>(L"\t"));
                 }
+                return true;
+            }
+        }
+        // A double-click in a memo that tells its chosen lines selects the
+        // word as ever, then chooses the line; so does Enter in a read-only
+        // one.
+        if (message.message == WM_LBUTTONDBLCLK) {
+            if (const Win32Memo* memo = FindMemo(message.hwnd); memo && memo->ChoosesLines()) {
+                DispatchMessageW(&message);
+                memo->ChooseCaretLine();
+                return true;
+            }
+        }
+        if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+            (GetKeyState(VK_CONTROL) & 0x8000) == 0 && (GetKeyState(VK_MENU) & 0x8000) == 0 &&
+            IsReadOnlyEdit(message.hwnd)) {
+            if (const Win32Memo* memo = FindMemo(message.hwnd); memo && memo->ChoosesLines()) {
+                memo->ChooseCaretLine();
                 return true;
             }
         }
@@ -514,6 +734,10 @@ private:
                 return VK_RETURN;
             case Key::F5:
                 return VK_F5;
+            case Key::G:
+                return 'G';
+            case Key::N:
+                return 'N';
             case Key::O:
                 return 'O';
             case Key::S:
