@@ -459,9 +459,10 @@ text::WideString TIDEForm::SaveRecovery(const text::WideString& script) {
             recoveryText_ = script;
             return {};
         }
-        why = "\"" + text::ToUtf8(name) + "\": " + why;
+        return Quoted(ZAL_WIDE("No recovery copy of the script before this run:"), name) +
+               ZAL_WIDE(": ") + text::FromUtf8(why);
     }
-    return text::FromUtf8("No recovery copy of the script before this run: " + why);
+    return ZAL_WIDE("No recovery copy of the script before this run: ") + text::FromUtf8(why);
 }
 
 void TIDEForm::RemoveRecovery() {
@@ -484,8 +485,8 @@ void TIDEForm::RestoreRecovery() {
     if (!stamp) return;
     std::string bytes;
     if (!script_file::Read(name, kRecoveryLimit, bytes, why)) {
-        Log->Lines->Add(
-            text::FromUtf8("Cannot read the recovery copy \"" + text::ToUtf8(name) + "\": " + why));
+        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot read the recovery copy"), name) + ZAL_WIDE(": ") +
+                        text::FromUtf8(why));
         return;
     }
     Text->SetText(text::FromUtf8(bytes));

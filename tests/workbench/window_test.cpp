@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -19,12 +20,14 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -78,16 +81,45 @@ protected:
         fs::create_directory(dir.path() / "texts");
         setenv("ZAL_DOUBLE_TEXTS", (dir.path() / "texts").c_str(), 1);
         setenv("ZAL_DOUBLE_RECORD", (dir.path() / "calls").c_str(), 1);
+        // The recovery copy goes here, never into the user's own folder.
+        setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
     }
 
     void TearDown() override {
-        if (window && window->isVisible()) window->close();
+        if (window && window->isVisible()) {
+            // Unsaved changes are let go.
+            if (IDEForm && IDEForm->Modified()) Answer(QMessageBox::Discard);
+            window->close();
+        }
         application.reset();
         IDEForm = nullptr;
     }
 
     void Answer(const std::string& operation, const std::string& content) {
         WriteFile(dir.path() / "texts" / (operation + ".txt"), content);
+    }
+
+    // The next message box the window shows is answered with the button
+    // (as a click on it would); the box's text and its buttons' texts,
+    // "text|button,button,...", once it was answered.
+    std::shared_ptr<QString> Answer(QMessageBox::StandardButton button) {
+        auto asked = std::make_shared<QString>();
+        auto tries = std::make_shared<int>(0);
+        auto look = std::make_shared<std::function<void()>>();
+        *look = [asked, button, tries, look] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                if (++*tries < 500) QTimer::singleShot(10, *look);
+                return;
+            }
+            QStringList buttons;
+            for (QAbstractButton* each : box->buttons()) buttons << each->text();
+            buttons.sort();
+            *asked = box->text() + "|" + buttons.join(',');
+            if (QAbstractButton* answer = box->button(button)) answer->click();
+        };
+        QTimer::singleShot(0, *look);
+        return asked;
     }
 
     // Starts as the program does, without entering the message loop.
@@ -406,6 +438,8 @@ protected:
         script = Find<QPlainTextEdit>("Text");
         script->setFocus();
         QTest::keyClicks(script, "typed before");
+        // As if opened: nothing unsaved, so no question comes first.
+        IDEForm->SavedText = IDEForm->Text->GetText();
     }
 
     std::string Path(const std::string& name) const { return (dir.path() / name).string(); }
@@ -421,7 +455,13 @@ protected:
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         auto title = std::make_shared<QString>();
-        QTimer::singleShot(0, [title, path] {
+        // A question asked first (see Answer) is waited out.
+        auto look = std::make_shared<std::function<void()>>();
+        *look = [title, path, look] {
+            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                QTimer::singleShot(10, *look);
+                return;
+            }
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             *title = dialog->windowTitle();
@@ -447,7 +487,8 @@ protected:
             QTest::keyClick(name, Qt::Key_Return);
             // A dialog that did not take the name is cancelled.
             if (dialog->isVisible()) dialog->reject();
-        });
+        };
+        QTimer::singleShot(0, *look);
         QTest::keyClick(script, key, modifiers);
         QTest::qWait(1);
         return *title;
@@ -481,12 +522,13 @@ TEST_F(QtEditor, CtrlOOpensAFileTypedIntoTheDialog) {
                          "\": not UTF-8 text (byte 0xE9 at offset 3)");
     EXPECT_EQ(text::ToUtf8(IDEForm->FileName), Path("bom.js"));
 
-    // What was typed before the first open is one undo away.
+    // An open starts a new undo history: neither the other file's script
+    // nor what was typed before comes back under this file's name.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(script->toPlainText(), "typed before");
+    EXPECT_EQ(script->toPlainText(), "a\nb");
 }
 
 TEST_F(QtEditor, CtrlSAsksOnlyWithoutAFileAndCtrlShiftSAlways) {
@@ -535,12 +577,134 @@ TEST_F(QtEditor, AFileDroppedOnAnyControlIsOpened) {
     drop(script->viewport(), Path("dropped.es"));
     EXPECT_EQ(script->toPlainText(), "dropped\n");
     script->setPlainText("changed");
+    const auto asked = Answer(QMessageBox::Discard);
     drop(Find<QPlainTextEdit>("Log")->viewport(), Path("dropped.es"));
+    EXPECT_EQ(asked->toStdString(), "Save changes to dropped.es?|Cancel,Don't Save,Save");
     EXPECT_EQ(script->toPlainText(), "dropped\n");
     drop(Find<QLineEdit>("Result"), Path("gone.es"));
     EXPECT_EQ(script->toPlainText(), "dropped\n");
     EXPECT_EQ(LastLog().toStdString(),
               "Cannot open \"" + Path("gone.es") + "\": No such file or directory");
+}
+
+TEST_F(QtEditor, AnOpenThenCtrlZThenCtrlSNeverWritesTheOldScriptIntoTheOpenedFile) {
+    EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("first.es")), "Save As");
+    QTest::keyClicks(script, " and a line");
+    WriteFile(dir.path() / "lf.es", "lf\n");
+    const auto asked = Answer(QMessageBox::Discard);
+    PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("lf.es"));
+    EXPECT_EQ(asked->toStdString(), "Save changes to first.es?|Cancel,Don't Save,Save");
+    EXPECT_EQ(script->toPlainText(), "lf\n");
+    QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(script->toPlainText(), "lf\n");
+    PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es"));
+    EXPECT_NE(ReadFile(dir.path() / "lf.es").find("lf"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.path() / "first.es"), "typed before");
+}
+
+TEST_F(QtEditor, CloseAndCtrlNWithUnsavedChangesAskAndEachAnswerDoesWhatItSays) {
+    QTest::keyClicks(script, "!");
+    auto asked = Answer(QMessageBox::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(asked->toStdString(), "Save changes to Untitled?|Cancel,Don't Save,Save");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(script->toPlainText(), "typed before!");
+    asked = Answer(QMessageBox::Cancel);
+    EXPECT_EQ(PressAnswering(Qt::Key_N, Qt::ControlModifier, ""), "");
+    EXPECT_FALSE(asked->isEmpty());
+    EXPECT_EQ(script->toPlainText(), "typed before!");
+    asked = Answer(QMessageBox::Discard);
+    PressAnswering(Qt::Key_N, Qt::ControlModifier, "");
+    EXPECT_EQ(script->toPlainText(), "");
+    EXPECT_EQ(window->focusWidget(), script);
+    // Nothing unsaved: the window closes at once.
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(Session.instance, nullptr);
+}
+
+TEST_F(QtEditor, CtrlSAsksBeforeOverwritingAFileAnotherProgramChanged) {
+    WriteFile(dir.path() / "script.es", "one\n");
+    PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("script.es"));
+    QTest::keyClicks(script, "mine ");
+    WriteFile(dir.path() / "script.es", "one\nadded by another program\n");
+    auto asked = Answer(QMessageBox::No);
+    PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es"));
+    EXPECT_EQ(asked->toStdString(),
+              "script.es was changed by another program since it was opened or saved here. "
+              "Overwrite it with the script?|&No,&Yes");
+    EXPECT_EQ(ReadFile(dir.path() / "script.es"), "one\nadded by another program\n");
+    asked = Answer(QMessageBox::Yes);
+    PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es"));
+    EXPECT_FALSE(asked->isEmpty());
+    EXPECT_EQ(ReadFile(dir.path() / "script.es").substr(0, 9), "mine one\r");
+}
+
+TEST_F(QtEditor, CtrlGAndAnErrorLineInLogPutTheCaretOnTheLine) {
+    script->clear();
+    for (int i = 1; i <= 200; ++i) {
+        QTest::keyClicks(script, QString("line %1").arg(i));
+        if (i < 200) QTest::keyClick(script, Qt::Key_Return);
+    }
+    script->moveCursor(QTextCursor::Start);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Ctrl+G: the number typed into the dialog, then Enter.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Go to line");
+        EXPECT_EQ(dialog->labelText(), "Line number (1 to 200):");
+        dialog->setIntValue(150);
+        dialog->accept();
+    });
+    QTest::keyClick(script, Qt::Key_G, Qt::ControlModifier);
+    QTest::qWait(1);
+    const auto expectAtLineStart = [&](int line) {
+        const QTextCursor caret = script->textCursor();
+        EXPECT_EQ(caret.blockNumber(), line - 1);
+        EXPECT_EQ(caret.positionInBlock(), 0);
+        EXPECT_FALSE(caret.hasSelection());
+        EXPECT_TRUE(script->viewport()->rect().contains(script->cursorRect()));
+        EXPECT_EQ(window->focusWidget(), script);
+    };
+    expectAtLineStart(150);
+
+    // A double-click on an error line in Log, and Enter on one.
+    auto* log = Find<QPlainTextEdit>("Log");
+    IDEForm->Log->Lines->Add(u"Error: boom");
+    IDEForm->Log->Lines->Add(u"\tat f ([text]:42)");
+    IDEForm->Log->Lines->Add(u"\tat g ([text]:7)");
+    QTextCursor second(log->document()->findBlockByNumber(log->document()->blockCount() - 2));
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       log->cursorRect(second).center() + QPoint(8, 0));
+    expectAtLineStart(42);
+    log->setFocus();
+    log->moveCursor(QTextCursor::End);
+    QTest::keyClick(log, Qt::Key_Return);
+    expectAtLineStart(7);
+    EXPECT_EQ(script->toPlainText().count('\n'), 199);  // Enter in Log typed nothing
+}
+
+TEST_F(QtWindow, AWindowEndedWithoutClosingGivesItsScriptBackAtTheNextStart) {
+    Open();
+    auto* script = Find<QPlainTextEdit>("Text");
+    QTest::keyClicks(script, "never saved");
+    QTest::keyClick(script, Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(RunTexts(), 1);
+    // Ended from outside: no close, no question, the copy stays.
+    application.reset();
+    IDEForm = nullptr;
+    zal::Close(Session);
+    Open();
+    script = Find<QPlainTextEdit>("Text");
+    EXPECT_EQ(script->toPlainText(), "never saved");
+    EXPECT_TRUE(
+        Find<QPlainTextEdit>("Log")->toPlainText().contains("Recovered the unsaved script"));
+    // Unsaved: closing asks; Don't Save lets it go, and the copy with it.
+    const auto asked = Answer(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(asked->isEmpty());
+    EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery.es"));
 }
 
 TEST_F(QtWindow, TypedScriptRunsOnAMouseClick) {
