@@ -19,7 +19,8 @@
 //   keys <key>               press a key: Tab, Shift+Tab, Ctrl+Tab,
 //                            Ctrl+Shift+Tab, Enter, Space, F5, Esc, Backspace,
 //                            Delete, Ctrl+Enter, Ctrl+V, Ctrl+X, Ctrl+A,
-//                            Ctrl+Z, Ctrl+O, Ctrl+S, Ctrl+Shift+S
+//                            Ctrl+Z, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+N,
+//                            Ctrl+G, Ctrl+Home
 //   dialog                   wait for a dialog of the program's over the
 //                            window: "dialog=<its caption>"; the next input
 //                            goes to it
@@ -58,9 +59,19 @@
 //                            monitor of that DPI
 //   screenshot <file.bmp>    the window as the screen shows it, frame
 //                            included, as a bitmap
-//   close                    close the window as the user would, report the
-//                            exit status: "exit=N"
-//   altf4                    the same through Alt+F4
+//   answer <button>          wait for a question over the window, report
+//                            its text ("question=..."), then click its
+//                            button of that caption (without the "&"),
+//                            e.g. "Don't Save"
+//   doubleclick <control> <index>
+//                            a double-click on the control's character at
+//                            the index
+//   kill                     end the program at once, as a crash would
+//   close [<button>]         close the window as the user would, report the
+//                            exit status: "exit=N"; with a button, a question
+//                            the close raises is answered as by "answer",
+//                            and a window it keeps open reports "exit=open"
+//   altf4 [<button>]         the same through Alt+F4
 #include <windows.h>
 
 #include <fcntl.h>
@@ -252,14 +263,24 @@ public:
         if (verb == "painted") return Painted(Control(argument));
         if (verb == "maximize") return Show(SW_MAXIMIZE);
         if (verb == "restore") return Show(SW_RESTORE);
-        if (verb == "close") return Close();
-        if (verb == "altf4") return Close(true);
+        if (verb == "close") return Close(false, argument);
+        if (verb == "altf4") return Close(true, argument);
+        if (verb == "answer") return Answer(argument);
+        if (verb == "doubleclick") return DoubleClick(argument);
+        if (verb == "kill") return Kill();
         throw Failure{"unknown command: " + verb};
     }
 
 private:
     void Start(const std::string& program) {
         std::wstring commandLine = L"\"" + Wide(program) + L"\"";
+        // The program keeps its state (the recovery copy) in the case's own
+        // folder, so that no case leaves one for the next.
+        wchar_t folder[MAX_PATH] = {};
+        const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
+        if (length > 0 && length < MAX_PATH) {
+            SetEnvironmentVariableW(L"LOCALAPPDATA", (std::wstring(folder) + L"\\state").c_str());
+        }
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -396,7 +417,9 @@ private:
         out << file;
         out.close();
         if (!out) throw Failure{"cannot write the name to drop"};
-        ToHook(L"WinbenchDrop", 0);
+        // Sent without waiting for the program: a question the drop raises
+        // is answered by the next command.
+        SendNotifyMessageW(window_, RegisterWindowMessageW(L"WinbenchDrop"), 0, 0);
         Settle();
     }
 
@@ -490,6 +513,9 @@ private:
             {"Ctrl+O", {VK_CONTROL}, 'O'},
             {"Ctrl+S", {VK_CONTROL}, 'S'},
             {"Ctrl+Shift+S", {VK_CONTROL, VK_SHIFT}, 'S'},
+            {"Ctrl+N", {VK_CONTROL}, 'N'},
+            {"Ctrl+G", {VK_CONTROL}, 'G'},
+            {"Ctrl+Home", {VK_CONTROL}, VK_HOME},
         };
         for (const auto& k : keys) {
             if (combination != k.name) continue;
@@ -718,7 +744,106 @@ private:
     }
 
     // By a WM_CLOSE, or as the user closes a window from the keyboard.
-    void Close(bool altF4 = false) {
+    // The texts of a question's static controls (its message), joined by
+    // " | ".
+    static std::string QuestionText(HWND dialog) {
+        std::string text;
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM into) -> BOOL {
+                wchar_t name[32] = {};
+                GetClassNameW(child, name, 32);
+                if (_wcsicmp(name, L"Static") != 0 || !IsWindowVisible(child)) return TRUE;
+                wchar_t content[1024] = {};
+                GetWindowTextW(child, content, 1024);
+                if (!content[0]) return TRUE;
+                auto& joined = *reinterpret_cast<std::string*>(into);
+                if (!joined.empty()) joined += " | ";
+                joined += Utf8(content);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&text));
+        return text;
+    }
+
+    // The button of the dialog whose caption, without "&", is `caption`.
+    static HWND ButtonNamed(HWND dialog, const std::wstring& caption) {
+        struct Search {
+            std::wstring caption;
+            HWND found = nullptr;
+        } search{caption};
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM into) -> BOOL {
+                auto& s = *reinterpret_cast<Search*>(into);
+                wchar_t name[32] = {};
+                GetClassNameW(child, name, 32);
+                if (_wcsicmp(name, L"Button") != 0) return TRUE;
+                wchar_t content[256] = {};
+                GetWindowTextW(child, content, 256);
+                std::wstring plain;
+                for (const wchar_t* c = content; *c; ++c) {
+                    if (*c != L'&') plain += *c;
+                }
+                if (plain != s.caption) return TRUE;
+                s.found = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+    // Waits for a dialog over the window, reports its text and clicks the
+    // button.
+    void Answer(const std::string& button) {
+        const DWORD until = GetTickCount() + patience;
+        while (InputWindow() == window_) {
+            if (GetTickCount() > until) throw Failure{"no question"};
+            Sleep(20);
+        }
+        Settle();
+        const HWND dialog = InputWindow();
+        Say("question=" + QuestionText(dialog));
+        const HWND target = ButtonNamed(dialog, Wide(button));
+        if (!target) throw Failure{"no button \"" + button + "\""};
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(target));
+        while (IsWindow(dialog) && IsWindowVisible(dialog)) {
+            if (GetTickCount() > until) throw Failure{"the question stayed"};
+            Sleep(20);
+        }
+        Settle();
+    }
+
+    void DoubleClick(const std::string& argument) {
+        const size_t space = argument.rfind(' ');
+        const HWND control = Control(argument.substr(0, space));
+        const LRESULT at =
+            SendMessageW(control, EM_POSFROMCHAR, std::stoul(argument.substr(space + 1)), 0);
+        POINT point = {static_cast<short>(LOWORD(at)) + 2, static_cast<short>(HIWORD(at)) + 4};
+        ClientToScreen(control, &point);
+        Foreground();
+        SetCursorPos(point.x, point.y);
+        std::vector<INPUT> inputs;
+        for (int i = 0; i < 2; ++i) {
+            for (const DWORD flag : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+                INPUT input = {};
+                input.type = INPUT_MOUSE;
+                input.mi.dwFlags = flag;
+                inputs.push_back(input);
+            }
+        }
+        Send(inputs);
+    }
+
+    void Kill() {
+        TerminateProcess(process_.hProcess, 9);
+        WaitForSingleObject(process_.hProcess, patience);
+        window_ = nullptr;
+        Say("exit=killed");
+    }
+
+    void Close(bool altF4, const std::string& answer) {
         if (altF4) {
             Foreground();
             INPUT keys[] = {Key(VK_MENU, false), Key(VK_F4, false), Key(VK_F4, true),
@@ -730,6 +855,13 @@ private:
         const DWORD until = GetTickCount() + patience;
         while (WaitForSingleObject(process_.hProcess, 20) == WAIT_TIMEOUT) {
             if (GetTickCount() > until) throw Failure{"the program did not end"};
+            if (InputWindow() == window_) continue;
+            if (answer.empty()) throw Failure{"a question: " + QuestionText(InputWindow())};
+            Answer(answer);
+            if (WaitForSingleObject(process_.hProcess, 3000) == WAIT_TIMEOUT) {
+                return Say("exit=open");
+            }
+            break;
         }
         DWORD status = 0;
         GetExitCodeProcess(process_.hProcess, &status);

@@ -68,7 +68,7 @@ void Make(const fs::path& script, const fs::path& picture) {
     options.env = {
         {"WINEPREFIX", prefix.string()}, {"DISPLAY", screen.display()}, {"LC_ALL", "C.UTF-8"}};
     options.input = "start zalbench.exe\ntype " + Escape(ReadFile(script)) +
-                    "\nkeys F5\nread Result\nscreenshot window.bmp\nclose\n";
+                    "\nkeys F5\nread Result\nscreenshot window.bmp\nclose Don't Save\n";
     const auto driven = RunUnderWine(WINBENCH_DRIVER, {}, options);
     if (driven.status != 0) throw std::runtime_error("the driver failed: " + driven.out);
 

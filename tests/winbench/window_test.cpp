@@ -254,7 +254,7 @@ TEST_F(WorkbenchHugeLog, IsShownOrSaidNotToBe) {
     }
     const Report report = Drive(
         "patience 600\nstart zalbench.exe\nclick Run\nlength Log\nlastline Log\nread Result\n"
-        "read Stacks\ntype goes on\nread Text\nclose\n");
+        "read Stacks\ntype goes on\nread Text\nclose Don't Save\n");
     const size_t shown = std::stoul(report("length"));
     if (shown > 1000) {
         // Every line, without the line feeds the splitter leaves at the front.
@@ -391,7 +391,7 @@ TEST_F(Workbench, TypedScriptRunsFromTheMouseAndTheKeys) {
         "read Result\nread Log\nread Stacks\nfocus\nview Text\n"
         "write texts/RunText.txt 2\nwrite texts/GetLog.txt second\\r\\n\n"
         "write texts/GetVarStack.txt\n"
-        "keys F5\nread Result\nread Log\nread Stacks\nclose\n");
+        "keys F5\nread Result\nread Log\nread Stacks\nclose Don't Save\n");
     const std::string calls = Calls();
     EXPECT_NE(calls.find("\nRunText(\"x = 1;\\r\\nx\", \"\", 1)\nGetLog()\nGetVarStack()\n"
                          "GetParamStack()\nGetObjectStack()\nGetFunctionStack()\n"),
@@ -421,7 +421,7 @@ TEST_F(Workbench, EachKeyRunsOnceAndTheFocusReturns) {
     const Report report = Drive(
         "start zalbench.exe\ntype a\nkeys Ctrl+Enter\nfocus\n"
         "keys Ctrl+Tab\nfocus\nkeys Enter\nfocus\n"
-        "keys Ctrl+Tab\nkeys Space\nfocus\nread Text\nclose\n");
+        "keys Ctrl+Tab\nkeys Space\nfocus\nread Text\nclose Don't Save\n");
     EXPECT_EQ(Count(Calls(), "RunText(\"a\", \"\", 1)"), 3u) << Calls();
     const std::vector<std::string> focus = {"Text", "Run", "Text", "Text"};
     EXPECT_EQ(report.All("focus"), focus);
@@ -452,7 +452,7 @@ TEST_F(Workbench, AnEditorsKeysTabEscAndReadOnlyOutputs) {
     // stays, nothing changes.
     commands += "keys Esc\nkeys Ctrl+Tab\nkeys Esc\n";
     for (size_t i = 0; i < std::size(outputs); ++i) commands += "keys Tab\nkeys Esc\n";
-    commands += "focus\nread Text\nread Result\nread Log\naltf4\n";
+    commands += "focus\nread Text\nread Result\nread Log\naltf4 Don't Save\n";
     const Report report = Drive(commands);
     EXPECT_EQ(report("Text"), "if (x)\r\n\ty();");
     const std::vector<std::string> focus = {"Text",   "Run", "Text",   "Stacks", "Text",
@@ -501,10 +501,12 @@ TEST_F(Workbench, ScriptsOpenAndSaveThroughTheCommonDialogs) {
             "attrib " +
             in("copy.es") + " R\ntype d\nkeys Ctrl+S\nattrib " + in("copy.es") +
             " -\n"
-            // Dropped: a missing file, then one that opens; Ctrl+Z takes it back.
+            // Dropped, over the unsaved "d": a missing file, then one that
+            // opens; Ctrl+Z does not bring the other script back.
             "hook " +
-            WindowsPath(kHook) + "\ndrop " + in("gone.es") + "\nread Text\ndrop " +
-            in("cyrillic.es") + "\nread Text\nkeys Ctrl+Z\nread Text\nread Log\nclose\n",
+            WindowsPath(kHook) + "\ndrop " + in("gone.es") +
+            "\nanswer Don't Save\nread Text\ndrop " + in("cyrillic.es") +
+            "\nanswer Don't Save\nread Text\nkeys Ctrl+Z\nread Text\nread Log\nclose\n",
         {{"WINBENCH_DROP", in("drop.txt")}});
     const std::vector<std::string> dialogs = {"Save As", "(none)", "Open",    "Open",
                                               "Open",    "(none)", "Save As", "(none)"};
@@ -518,7 +520,9 @@ TEST_F(Workbench, ScriptsOpenAndSaveThroughTheCommonDialogs) {
     EXPECT_EQ(ReadFile(dir.path() / "copy.es"), "ca\r\nb");
     EXPECT_EQ(report("Text", 3), "cda\r\nb");  // gone.es refused
     EXPECT_EQ(report("Text", 4), "var \xD0\xB6 = 1;\r\nprint(\xD0\xB6);\r\n");
-    EXPECT_EQ(report("Text", 5), "cda\r\nb");
+    EXPECT_EQ(report("Text", 5), "var \xD0\xB6 = 1;\r\nprint(\xD0\xB6);\r\n");
+    const std::string question = "Save changes to copy.es?";
+    EXPECT_EQ(report.All("question"), (std::vector<std::string>{question, question}));
     const std::string log = report("Log");
     for (const std::string& line : {
              "Saved \"" + in("saved.es") + "\"",
@@ -534,6 +538,46 @@ TEST_F(Workbench, ScriptsOpenAndSaveThroughTheCommonDialogs) {
     EXPECT_EQ(report("exit"), "0");
 }
 
+TEST_F(Workbench, UnsavedChangesAreAskedForAndSurviveAKilledWindow) {
+    UseDouble("recording");
+    const Report report = Drive(
+        "start zalbench.exe\ntype one\\ntwo\nclose Cancel\nread Text\n"
+        // Ended during (here: after) a run: the next start gives it back.
+        "keys F5\nkill\nstart zalbench.exe\nread Text\nread Log\n"
+        // Ctrl+N asks; Don't Save empties Text; then the window closes at once.
+        "keys Ctrl+N\nanswer Don't Save\nread Text\nclose\n");
+    EXPECT_EQ(report.All("question"),
+              (std::vector<std::string>{"Save changes to Untitled?", "Save changes to Untitled?"}));
+    EXPECT_EQ(report.All("exit"), (std::vector<std::string>{"open", "killed", "0"}));
+    EXPECT_EQ(report("Text", 0), "one\r\ntwo");
+    EXPECT_EQ(report("Text", 1), "one\r\ntwo");
+    EXPECT_NE(report("Log").find("\r\nRecovered the unsaved script copied at 20"),
+              std::string::npos)
+        << report("Log");
+    EXPECT_EQ(report("Text", 2), "");
+    EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery.es"));
+}
+
+TEST_F(Workbench, CtrlGAndADoubleClickOnAnErrorLineLeadToTheLine) {
+    UseDouble("recording");
+    Answer("GetLog", "Error: boom\r\n\tat f ([text]:12)\r\n");
+    std::string script;
+    for (int i = 1; i <= 60; ++i) script += "line " + std::to_string(100 + i) + "\\n";
+    // Each line "line 1NN" and its CR LF: 10 characters.
+    const Report report =
+        Drive("start zalbench.exe\ntype " + script +
+              "keys F5\nkeys Ctrl+G\ndialog\ntype 40\nkeys Enter\nfocus\n"
+              "view Text\ndoubleclick Log 16\nfocus\nview Text\nclose Don't Save\n");
+    EXPECT_EQ(report("dialog"), "Go to line");
+    EXPECT_EQ(report.All("focus"), (std::vector<std::string>{"Text", "Text"}));
+    EXPECT_EQ(report("selection", 0), "390 390");
+    EXPECT_EQ(report("selection", 1), "110 110");
+    // Scrolled into view: the first line shown is at most the caret's.
+    EXPECT_LE(std::stoi(report("first", 0)), 39);
+    EXPECT_GT(std::stoi(report("first", 0)) + 40, 39);
+    EXPECT_LE(std::stoi(report("first", 1)), 11);
+}
+
 TEST_F(Workbench, LongTextsArriveWholeAndInView) {
     UseDouble("recording");
     const std::string result = "start" + std::string(100000, 'r');
@@ -546,7 +590,7 @@ TEST_F(Workbench, LongTextsArriveWholeAndInView) {
     const Report report = Drive(
         "start zalbench.exe\nclick Run\nread Result\nview Result\nview Log\nview Stacks\n"
         "paste " +
-        std::string(40000, 'p') + "\nread Text\nclose\n");
+        std::string(40000, 'p') + "\nread Text\nclose Don't Save\n");
     EXPECT_EQ(report("Result"), result);
     // Result shows its start; Log and Stacks end with their last line in view.
     EXPECT_EQ(report("first", 0), "0");
@@ -566,7 +610,7 @@ TEST_F(Workbench, TabStopsAreFourCharactersApart) {
     // widths on, 20 to 28 pixels in Tahoma 8 (Wine scales tab stops by the
     // system font's width), where the default eight are 40 to 56.
     const Report report =
-        Drive("start zalbench.exe\npaste \\tX\nwhere Text 0\nwhere Text 1\nclose\n");
+        Drive("start zalbench.exe\npaste \\tX\nwhere Text 0\nwhere Text 1\nclose Don't Save\n");
     const std::vector<int> tab = Numbers(report("where", 0));
     const std::vector<int> after = Numbers(report("where", 1));
     ASSERT_EQ(tab.size(), 2u);
@@ -684,8 +728,9 @@ TEST_F(ReleaseArchiveUnpacked, ZalbenchRunsATypedScript) {
                              : std::string(1, c);
     }
     // (Typing the whole script takes a while on a busy machine.)
-    const Report report = DriveIn(folder, "patience 120\nstart zalbench.exe\nread Log\ntype " +
-                                              typed + "\nclick Run\nread Result\nclose\n");
+    const Report report =
+        DriveIn(folder, "patience 120\nstart zalbench.exe\nread Log\ntype " + typed +
+                            "\nclick Run\nread Result\nclose Don't Save\n");
     EXPECT_EQ(report("Log"), " DLL version ZAL reference interpreter " ZAL_VERSION ", MuJS 1.3.2");
     EXPECT_EQ(report("Result"), "found 10 primes");
     EXPECT_EQ(report("exit"), "0");
