@@ -16,19 +16,27 @@ std::wstring Environment(const wchar_t* name) {
     return value;
 }
 
-bool MakeFolder(const std::wstring& path, std::string& why) {
-    if (CreateDirectoryW(path.c_str(), nullptr)) return true;
-    const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS) {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            return true;
+// Makes the folder and those above it that are missing.
+bool MakeFolders(const std::wstring& path, std::string& why) {
+    for (size_t at = 3; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != L'\\' && path[at] != L'/') continue;
+        const std::wstring part = path.substr(0, at);
+        if (CreateDirectoryW(part.c_str(), nullptr)) continue;
+        const DWORD error = GetLastError();
+        // Above the folder, a part the user may not make (a share's root)
+        // may well be there already.
+        if (error == ERROR_ALREADY_EXISTS || (at != path.size() && error == ERROR_ACCESS_DENIED)) {
+            continue;
         }
+        why = platform_win32::Describe(error);
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         why = "not a folder";
         return false;
     }
-    why = platform_win32::Describe(error);
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -41,7 +49,7 @@ std::optional<text::WideString> Find(text::WideView program, bool create, std::s
     }
     while (base.size() > 3 && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
     const std::wstring folder = base + L"\\" + std::wstring(program);
-    if (create && !MakeFolder(folder, why)) {
+    if (create && !MakeFolders(folder, why)) {
         why = "cannot make \"" + text::ToUtf8(folder) + "\": " + why;
         return std::nullopt;
     }

@@ -265,7 +265,7 @@ public:
         if (verb == "restore") return Show(SW_RESTORE);
         if (verb == "close") return Close(false, argument);
         if (verb == "altf4") return Close(true, argument);
-        if (verb == "answer") return Answer(argument);
+        if (verb == "answer") return Answer(argument, true);
         if (verb == "doubleclick") return DoubleClick(argument);
         if (verb == "kill") return Kill();
         throw Failure{"unknown command: " + verb};
@@ -794,8 +794,9 @@ private:
     }
 
     // Waits for a dialog over the window, reports its text and clicks the
-    // button.
-    void Answer(const std::string& button) {
+    // button; then, unless the window is closing, waits for the program to
+    // take input again.
+    void Answer(const std::string& button, bool settle = true) {
         const DWORD until = GetTickCount() + patience;
         while (InputWindow() == window_) {
             if (GetTickCount() > until) throw Failure{"no question"};
@@ -812,7 +813,7 @@ private:
             if (GetTickCount() > until) throw Failure{"the question stayed"};
             Sleep(20);
         }
-        Settle();
+        if (settle) Settle();
     }
 
     void DoubleClick(const std::string& argument) {
@@ -857,7 +858,7 @@ private:
             if (GetTickCount() > until) throw Failure{"the program did not end"};
             if (InputWindow() == window_) continue;
             if (answer.empty()) throw Failure{"a question: " + QuestionText(InputWindow())};
-            Answer(answer);
+            Answer(answer, false);
             if (WaitForSingleObject(process_.hProcess, 3000) == WAIT_TIMEOUT) {
                 return Say("exit=open");
             }

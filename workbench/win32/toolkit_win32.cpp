@@ -267,13 +267,18 @@ public:
         if (start < 0) return;
         const auto length =
             static_cast<size_t>(SendMessageW(hwnd_, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
-        // EM_GETLINE reads the buffer's size from its first word.
-        text::WideString line(std::max<size_t>(length, 1) + 1, L'\0');
-        line[0] = static_cast<WideChar>(std::min<size_t>(line.size(), 0xFFFF));
-        const LRESULT copied = length == 0 ? 0
-                                           : SendMessageW(hwnd_, EM_GETLINE, CaretLine(),
-                                                          reinterpret_cast<LPARAM>(line.data()));
-        line.resize(static_cast<size_t>(std::max<LRESULT>(copied, 0)));
+        // Read in place from the control's buffer (EM_GETLINE cuts lines
+        // short under the 64-bit Wine); the whole text where there is none.
+        text::WideString line;
+        if (const auto buffer = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0))) {
+            if (const auto* chars = static_cast<const wchar_t*>(LocalLock(buffer))) {
+                line.assign(chars + start, length);
+                LocalUnlock(buffer);
+            }
+        } else if (const text::WideString all = WindowText(hwnd_);
+                   static_cast<size_t>(start) <= all.size()) {
+            line = all.substr(static_cast<size_t>(start), length);
+        }
         onLineChosen_(line);
     }
 
