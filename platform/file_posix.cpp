@@ -299,4 +299,6 @@ bool ReplaceSafely(text::WideView name, std::string_view bytes, std::string& why
     return true;
 }
 
+std::string_view NativeLineEnd() { return "\n"; }
+
 }  // namespace file

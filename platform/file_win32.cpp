@@ -281,4 +281,6 @@ bool ReplaceSafely(text::WideView name, std::string_view bytes, std::string& why
     return true;
 }
 
+std::string_view NativeLineEnd() { return "\r\n"; }
+
 }  // namespace file

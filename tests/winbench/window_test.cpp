@@ -514,8 +514,13 @@ TEST_F(Workbench, ScriptsOpenAndSaveThroughTheCommonDialogs) {
     EXPECT_EQ(report("focus"), "Text");
     EXPECT_EQ(report("Text", 1), "a\r\nb");
     EXPECT_EQ(report("Text", 2), "a\r\nb");  // latin1.es refused
-    EXPECT_EQ(ReadFile(dir.path() / "bom.js"), "ca\r\nb");
-    EXPECT_EQ(ReadFile(dir.path() / "copy.es"), "ca\r\nb");
+    // Written back in the form they came in: the byte-order mark kept.
+    EXPECT_EQ(ReadFile(dir.path() / "bom.js"),
+              "\xEF\xBB\xBF"
+              "ca\r\nb");
+    EXPECT_EQ(ReadFile(dir.path() / "copy.es"),
+              "\xEF\xBB\xBF"
+              "ca\r\nb");
     EXPECT_EQ(report("Text", 3), "cda\r\nb");  // gone.es refused
     EXPECT_EQ(report("Text", 4), "var \xD0\xB6 = 1;\r\nprint(\xD0\xB6);\r\n");
     EXPECT_EQ(report("Text", 5), "cda\r\nb");

@@ -495,16 +495,16 @@ TEST_F(QtEditor, CtrlSAsksOnlyWithoutAFileAndCtrlShiftSAlways) {
                         Qt::NoModifier);
     // No file yet: asks; a name typed without an extension gets ".es".
     EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("saved")), "Save As");
-    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\r\n\xD0\xB6");
+    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\n\xD0\xB6");
     EXPECT_EQ(LastLog().toStdString(), "Saved \"" + Path("saved.es") + "\"");
     // Again: no dialog, written back.
     QTest::keyClicks(script, "!");
     EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es")), "");
-    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\r\n\xD0\xB6!");
+    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\n\xD0\xB6!");
     // Ctrl+Shift+S asks, in the folder of the current file.
     EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "copy.js"),
               "Save As");
-    EXPECT_EQ(ReadFile(dir.path() / "copy.js"), "typed before\r\n\xD0\xB6!") << Log().toStdString();
+    EXPECT_EQ(ReadFile(dir.path() / "copy.js"), "typed before\n\xD0\xB6!") << Log().toStdString();
     EXPECT_FALSE(fs::exists(dir.path() / "wrong.es"));
     EXPECT_EQ(window->focusWidget(), script);
 }
@@ -515,7 +515,7 @@ TEST_F(QtEditor, CtrlSAfterAnOpenWritesBackWithoutAsking) {
     QTest::keyClick(script, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(script, "two");
     EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es")), "");
-    EXPECT_EQ(ReadFile(dir.path() / "script.es"), "one\r\ntwo");
+    EXPECT_EQ(ReadFile(dir.path() / "script.es"), "one\ntwo");
     EXPECT_FALSE(fs::exists(dir.path() / "wrong.es"));
 }
 
