@@ -32,6 +32,7 @@
 
 #include "tests/support/process.h"
 #include "workbench/main.h"
+#include "workbench/script_files.h"
 
 // For test messages.
 QT_BEGIN_NAMESPACE
@@ -507,6 +508,54 @@ TEST_F(QtEditor, CtrlSAsksOnlyWithoutAFileAndCtrlShiftSAlways) {
     EXPECT_EQ(ReadFile(dir.path() / "copy.js"), "typed before\n\xD0\xB6!") << Log().toStdString();
     EXPECT_FALSE(fs::exists(dir.path() / "wrong.es"));
     EXPECT_EQ(window->focusWidget(), script);
+}
+
+TEST_F(QtEditor, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
+    // Characters that the editor control could take for line breaks, for its
+    // own marks, or drop.
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"line separator", "var s = \"a\xE2\x80\xA8" "b\"; s.length\n"},
+        {"paragraph separator", "a\xE2\x80\xA9" "b\r\nc"},
+        {"noncharacters U+FDD0, U+FDD1", "var s = \"a\xEF\xB7\x90" "b\xEF\xB7\x91\"; s.length"},
+        {"U+FFFE, U+FFFF, U+FFFC", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBC"},
+        {"U+FEFF first", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n"},
+        {"U+FEFF first, no byte-order mark", "\xEF\xBB\xBF"},
+        {"U+FEFF inside", "a\xEF\xBB\xBF" "b"},
+        {"controls", "\x01\x08\t\x0B\x0C\x1B\x1F\x7F\xC2\x80\xC2\x85\xC2\x9F\n"},
+        {"beyond the BMP", "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        {"CR ends", "a\rb\r\r"},
+        {"empty lines", "\n\n\n"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        WriteFile(dir.path() / "script.es", file.bytes);
+        const text::WideString name = text::FromUtf8(Path("script.es"));
+        IDEForm->OpenFile(name);
+        ASSERT_EQ(LastLog().toStdString(), "Opened \"" + Path("script.es") + "\"");
+        std::string why;
+        const text::WideString decoded = script_files::Decode(file.bytes, why).value().text;
+        EXPECT_EQ(IDEForm->Text->GetText(), decoded);
+        // Only the line ends break lines on the screen.
+        EXPECT_EQ(static_cast<size_t>(script->blockCount()),
+                  std::count(decoded.begin(), decoded.end(), u'\n') + 1);
+        EXPECT_TRUE(IDEForm->SaveFile(name));
+        EXPECT_EQ(ReadFile(dir.path() / "script.es"), file.bytes);
+    }
+    // Typed next to such a character, and Shift+Enter, which breaks the line
+    // as Enter does.
+    IDEForm->Text->SetText(u"a\u2028b\u2029");
+    QTest::keyClick(script, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(script, "c");
+    QTest::keyClick(script, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(script, "d");
+    EXPECT_EQ(IDEForm->Text->GetText(), u"a\u2028b\u2029c\r\nd");
+    QTest::keyClick(script, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(script, Qt::Key_Right);
+    QTest::keyClick(script, Qt::Key_Delete);
+    EXPECT_EQ(IDEForm->Text->GetText(), u"ab\u2029c\r\nd");
 }
 
 TEST_F(QtEditor, CtrlSAfterAnOpenWritesBackWithoutAsking) {

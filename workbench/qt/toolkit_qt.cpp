@@ -28,9 +28,12 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 #include <limits>
 #include <memory>
@@ -43,8 +46,10 @@
 namespace toolkit {
 namespace {
 
+// The characters as they are: no byte-order mark taken for one.
 QString ToQt(text::WideView content) {
-    return QString::fromUtf16(content.data(), static_cast<qsizetype>(content.size()));
+    return QString(reinterpret_cast<const QChar*>(content.data()),
+                   static_cast<qsizetype>(content.size()));
 }
 
 text::WideString FromQt(const QString& content) {
@@ -134,6 +139,20 @@ public:
     bool wantTabs = false;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // Shift+Enter breaks the line as Enter does, instead of putting in a
+        // line separator (U+2028) that the script would keep.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            (event->modifiers() & Qt::ShiftModifier)) {
+            QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                            event->text(), event->isAutoRepeat(), event->count());
+            QPlainTextEdit::keyPressEvent(&plain);
+            event->setAccepted(plain.isAccepted());
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
     bool event(QEvent* event) override {
         if (wantTabs && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -183,16 +202,33 @@ public:
 
     text::WideString Text() const override {
         // The raw text keeps what the user typed (no space for a no-break
-        // space); its paragraph and line separators become CR LF.
-        QString raw = widget_->document()->toRawText();
-        raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-        raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-        return FromQt(raw);
+        // space); the paragraph separators between its blocks become CR LF,
+        // and the stand-ins their characters.
+        const QTextDocument* document = widget_->document();
+        const QString raw = document->toRawText();
+        std::vector<std::pair<qsizetype, char16_t>> standIns;
+        if (mayHoldStandIns_) standIns = StandIns(document);
+        text::WideString content;
+        content.reserve(static_cast<size_t>(raw.size()) +
+                        static_cast<size_t>(document->blockCount()));
+        auto next = standIns.begin();
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char16_t c = raw[i].unicode();
+            if (next != standIns.end() && next->first == i) {
+                content.push_back(static_cast<WideChar>((next++)->second));
+            } else if (c == QChar::ParagraphSeparator) {
+                content.append(ZAL_WIDE("\r\n"));
+            } else {
+                content.push_back(static_cast<WideChar>(c));
+            }
+        }
+        return content;
     }
 
     void Clear() override {
         widget_->clear();
         holdsLines_ = false;
+        mayHoldStandIns_ = false;
     }
 
     void Append(std::span<const text::WideString> entries) override {
@@ -231,8 +267,10 @@ public:
         lines.replace(QChar(u'\r'), QChar(u'\n'));
         // One edit over the whole document, which the undo key takes back.
         QTextCursor cursor(widget_->document());
+        cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
-        cursor.insertText(lines);
+        InsertKeepingEveryCharacter(cursor, lines);
+        cursor.endEditBlock();
         cursor.movePosition(QTextCursor::Start);
         widget_->setTextCursor(cursor);
         widget_->horizontalScrollBar()->setValue(0);
@@ -259,7 +297,61 @@ public:
     QWidget* Widget() const { return widget_; }
 
 private:
+    // Characters that the document would take for its own marks and turn
+    // into line breaks (the paragraph separator, the frame marks U+FDD0 and
+    // U+FDD1) or show as one (the line separator) are held as stand-ins:
+    // U+FFFD, formatted with the character it stands for. Text typed next
+    // to one takes its format but is no stand-in, since it is not U+FFFD.
+    static constexpr int kStandsFor = QTextFormat::UserProperty + 1;
+    static constexpr char16_t kStandIn = 0xFFFD;
+
+    static bool NeedsStandIn(char16_t c) {
+        return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == 0xFDD0 ||
+               c == 0xFDD1;
+    }
+
+    void InsertKeepingEveryCharacter(QTextCursor& cursor, const QString& lines) {
+        qsizetype from = 0;
+        const QTextCharFormat plain;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const char16_t c = lines[i].unicode();
+            if (!NeedsStandIn(c)) continue;
+            if (i > from) cursor.insertText(lines.mid(from, i - from), plain);
+            QTextCharFormat standIn;
+            standIn.setProperty(kStandsFor, static_cast<int>(c));
+            cursor.insertText(QString(QChar(kStandIn)), standIn);
+            mayHoldStandIns_ = true;
+            from = i + 1;
+        }
+        if (from == 0) {
+            cursor.insertText(lines);
+        } else if (from < lines.size()) {
+            cursor.insertText(lines.mid(from), plain);
+        }
+    }
+
+    // Where the document's stand-ins are, in order, and what they stand for.
+    static std::vector<std::pair<qsizetype, char16_t>> StandIns(const QTextDocument* document) {
+        std::vector<std::pair<qsizetype, char16_t>> found;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QVariant standsFor = fragment.charFormat().property(kStandsFor);
+                if (!standsFor.isValid()) continue;
+                const QString text = fragment.text();
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    if (text[i].unicode() == kStandIn) {
+                        found.emplace_back(fragment.position() + i,
+                                           static_cast<char16_t>(standsFor.toInt()));
+                    }
+                }
+            }
+        }
+        return found;
+    }
+
     bool holdsLines_ = false;  // an empty document may still show one empty line
+    bool mayHoldStandIns_ = false;
 };
 
 class QtEdit : public QtControl<Edit, QLineEdit> {
