@@ -517,13 +517,23 @@ TEST_F(QtEditor, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
         const char* what;
         std::string bytes;
     } files[] = {
-        {"line separator", "var s = \"a\xE2\x80\xA8" "b\"; s.length\n"},
-        {"paragraph separator", "a\xE2\x80\xA9" "b\r\nc"},
-        {"noncharacters U+FDD0, U+FDD1", "var s = \"a\xEF\xB7\x90" "b\xEF\xB7\x91\"; s.length"},
+        {"line separator",
+         "var s = \"a\xE2\x80\xA8"
+         "b\"; s.length\n"},
+        {"paragraph separator",
+         "a\xE2\x80\xA9"
+         "b\r\nc"},
+        {"noncharacters U+FDD0, U+FDD1",
+         "var s = \"a\xEF\xB7\x90"
+         "b\xEF\xB7\x91\"; s.length"},
         {"U+FFFE, U+FFFF, U+FFFC", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBC"},
-        {"U+FEFF first", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n"},
+        {"U+FEFF first",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a\n"},
         {"U+FEFF first, no byte-order mark", "\xEF\xBB\xBF"},
-        {"U+FEFF inside", "a\xEF\xBB\xBF" "b"},
+        {"U+FEFF inside",
+         "a\xEF\xBB\xBF"
+         "b"},
         {"controls", "\x01\x08\t\x0B\x0C\x1B\x1F\x7F\xC2\x80\xC2\x85\xC2\x9F\n"},
         {"beyond the BMP", "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
         {"CR ends", "a\rb\r\r"},
