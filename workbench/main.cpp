@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +283,12 @@ void TIDEForm::OpenFile(text::WideView fileName) {
                             ZAL_WIDE(": a save writes them all as ") +
                             text::FromUtf8(script_files::Name(script.form.lineEnd)));
         }
+    } catch (const EOutOfMemory&) {
+        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot open"), fileName) +
+                        ZAL_WIDE(": not enough memory to show it"));
+    } catch (const std::bad_alloc&) {
+        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot open"), fileName) +
+                        ZAL_WIDE(": not enough memory to show it"));
     } catch (const Exception& error) {
         Log->Lines->Add(error.ToString());
     }

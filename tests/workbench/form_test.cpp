@@ -538,6 +538,18 @@ TEST_F(Editor, AFileThatCannotBeOpenedLeavesTextAsItWasWithOneLogLine) {
     }
 }
 
+TEST_F(Editor, AFileTheControlCannotHoldLeavesTextAsItWas) {
+    WriteFile(Path("huge.es"), "many lines");
+    Text().beforeSet = [] { throw std::bad_alloc(); };
+    IDEForm->FileName = u"before.es";
+    Choose(Path("huge.es"));
+    CtrlO();
+    EXPECT_EQ(Script(), "typed before");
+    EXPECT_EQ(IDEForm->FileName, u"before.es");
+    EXPECT_EQ(LastLog(), "Cannot open \"" + Path("huge.es") + "\": not enough memory to show it");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Editor, ACancelledDialogChangesNothing) {
     const Lines before = LogLines();
     CtrlO();

@@ -1,6 +1,8 @@
 // The real Qt window on the offscreen platform, bound to the recording double
 // (ctest puts it first in LD_LIBRARY_PATH).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -10,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -18,11 +21,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -566,6 +572,41 @@ TEST_F(QtEditor, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
     QTest::keyClick(script, Qt::Key_Right);
     QTest::keyClick(script, Qt::Key_Delete);
     EXPECT_EQ(IDEForm->Text->GetText(), u"ab\u2029c\r\nd");
+}
+
+TEST_F(QtEditor, AFileThatWouldNotFitInMemoryIsRefusedBeforeItIsTaken) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    // 16 MiB of empty lines: some gigabytes in the editor control.
+    WriteFile(dir.path() / "lines.es", std::string(script_files::kSizeLimit - 1, '\n'));
+    // The program may take 512 MiB more address space than it has.
+    unsigned long long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(std::fscanf(statm, "%llu", &pages), 1);
+    std::fclose(statm);
+    rlimit was{};
+    getrlimit(RLIMIT_AS, &was);
+    rlimit limit = was;
+    limit.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    IDEForm->OpenFile(text::FromUtf8(Path("lines.es")));
+    setrlimit(RLIMIT_AS, &was);
+    EXPECT_EQ(LastLog().toStdString(),
+              "Cannot open \"" + Path("lines.es") + "\": not enough memory to show it");
+    EXPECT_EQ(script->toPlainText(), "typed before");
+    EXPECT_TRUE(IDEForm->FileName.empty());
+#endif
+}
+
+TEST_F(QtEditor, ALongLineStopsTheCaretBlinkingSoThatAnIdleWindowDrawsNothing) {
+    const int blinking = QGuiApplication::styleHints()->cursorFlashTime();
+    ASSERT_GT(blinking, 0);
+    IDEForm->Text->SetText(text::WideString(200000, u'x'));
+    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+    IDEForm->Text->SetText(u"short\r\nlines");
+    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), blinking);
 }
 
 TEST_F(QtEditor, CtrlSAfterAnOpenWritesBackWithoutAsking) {

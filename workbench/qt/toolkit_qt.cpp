@@ -28,6 +28,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -35,12 +36,16 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/memory.h"
 #include "workbench/toolkit.h"
 
 namespace toolkit {
@@ -262,9 +267,33 @@ public:
     }
 
     void SetText(text::WideView content) override {
-        QString lines = ToQt(content);
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        lines.replace(QChar(u'\r'), QChar(u'\n'));
+        // Lines ended by LF alone, in one pass; the lines counted and the
+        // longest one measured on the way.
+        QString lines(static_cast<qsizetype>(content.size()), Qt::Uninitialized);
+        QChar* out = lines.data();
+        qsizetype blocks = 1, longest = 0, start = 0, length = 0;
+        for (size_t i = 0; i < content.size(); ++i) {
+            WideChar c = content[i];
+            if (c == u'\r') {
+                if (i + 1 < content.size() && content[i + 1] == u'\n') ++i;
+                c = u'\n';
+            }
+            if (c == u'\n') {
+                longest = std::max(longest, length - start);
+                start = length + 1;
+                ++blocks;
+            }
+            out[length++] = QChar(static_cast<char16_t>(c));
+        }
+        longest = std::max(longest, length - start);
+        lines.truncate(length);
+        // The document cannot recover from running out of memory in the
+        // middle of taking a text: a text it could not hold is refused first.
+        const std::uint64_t cost = static_cast<std::uint64_t>(blocks) * kBytesPerLine +
+                                   static_cast<std::uint64_t>(lines.size()) * kBytesPerCharacter +
+                                   static_cast<std::uint64_t>(longest) * kBytesPerLaidOutCharacter;
+        if (cost > memory::Left()) throw std::bad_alloc();
+        SteadyCaretFor(longest);
         // One edit over the whole document, which the undo key takes back.
         QTextCursor cursor(widget_->document());
         cursor.beginEditBlock();
@@ -297,6 +326,21 @@ public:
     QWidget* Widget() const { return widget_; }
 
 private:
+    // What the document costs, measured on Qt 6.4: each line (a block)
+    // about 150 to 220 bytes, each character a few, and each character of a
+    // line it lays out (the one in view, laid out whole) about 47.
+    static constexpr std::uint64_t kBytesPerLine = 256;
+    static constexpr std::uint64_t kBytesPerCharacter = 4;
+    static constexpr std::uint64_t kBytesPerLaidOutCharacter = 64;
+    // A line so long that drawing it takes a noticeable share of a core:
+    // the caret then stops blinking, so that an idle window draws nothing.
+    static constexpr qsizetype kLongLine = 100000;
+
+    static void SteadyCaretFor(qsizetype longest) {
+        static const int blinking = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(longest > kLongLine ? 0 : blinking);
+    }
+
     // Characters that the document would take for its own marks and turn
     // into line breaks (the paragraph separator, the frame marks U+FDD0 and
     // U+FDD1) or show as one (the line separator) are held as stand-ins:
