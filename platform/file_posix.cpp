@@ -122,8 +122,11 @@ struct Temporary {
     int fd = -1;
     std::string name;  // empty while it has none
     bool Make(const std::string& folder, mode_t mode, std::string& why) {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd >= 0) return true;
+        // The name comes through /proc, without which it could not be given.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+            if (fd >= 0) return true;
+        }
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
             name = TemporaryName(folder, attempt);
             fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
