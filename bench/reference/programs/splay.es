@@ -1,6 +1,6 @@
 // A splay tree keyed by numbers, each node holding a small record: many
-// small objects made, kept for a while and dropped. The tree keeps about
-// 40,000 nodes; each round inserts a fresh random key and removes the
+// small objects made, kept for a while and dropped. The tree keeps
+// 30,000 nodes; each round inserts a fresh random key and removes the
 // smallest one, and every so often walks the whole tree.
 (function () {
     var seed = 49734321;
