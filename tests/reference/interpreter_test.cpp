@@ -386,6 +386,29 @@ TEST_F(Interpreter, RunawayScriptEndsAtTheHeapLimit) {
     EXPECT_EQ(Log(), "");
 }
 
+// The heap's count gives back all that a run took: a script that fills the
+// heap to its limit with short strings, then drops them as it ends, gets as
+// many the second and third time as the first. A count that kept a few bytes
+// of each block would leave later runs fewer.
+TEST_F(Interpreter, EachRunGetsTheWholeHeapBack) {
+    const std::u16string fill =
+        u"var kept = [], count = 0, text = new Array(400).join('x');"
+        u"try { for (;;) kept.push(kept.length + text); }"
+        u"finally { count = kept.length; kept = null; }";
+    long first = 0;
+    for (int run = 1; run <= 3; ++run) {
+        Run(fill);
+        const std::string count = Run(u"count");
+        ASSERT_THAT(count, MatchesRegex("[0-9]+"));
+        if (run == 1) {
+            first = std::stol(count);
+            EXPECT_GT(first, 500000);
+        } else {
+            EXPECT_NEAR(std::stol(count), first, first / 100) << "run " << run;
+        }
+    }
+}
+
 // With little address space left, every allocation that fails, in the engine
 // or in the library, ends in an out-of-memory answer; nothing aborts, and the
 // next run works. In a child process, whose address space is limited.
