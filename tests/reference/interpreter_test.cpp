@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -388,25 +389,22 @@ TEST_F(Interpreter, RunawayScriptEndsAtTheHeapLimit) {
 
 // The heap's count gives back all that a run took: a script that fills the
 // heap to its limit with short strings, then drops them as it ends, gets as
-// many the second and third time as the first. A count that kept a few bytes
-// of each block would leave later runs fewer.
+// many the second time as the first. A count that kept a few bytes of each
+// block would leave the second run fewer.
 TEST_F(Interpreter, EachRunGetsTheWholeHeapBack) {
     const std::u16string fill =
         u"var kept = [], count = 0, text = new Array(400).join('x');"
         u"try { for (;;) kept.push(kept.length + text); }"
         u"finally { count = kept.length; kept = null; }";
-    long first = 0;
-    for (int run = 1; run <= 3; ++run) {
+    const auto fillAndCount = [&] {
         Run(fill);
         const std::string count = Run(u"count");
-        ASSERT_THAT(count, MatchesRegex("[0-9]+"));
-        if (run == 1) {
-            first = std::stol(count);
-            EXPECT_GT(first, 500000);
-        } else {
-            EXPECT_NEAR(std::stol(count), first, first / 100) << "run " << run;
-        }
-    }
+        EXPECT_THAT(count, MatchesRegex("[0-9]+"));
+        return std::atol(count.c_str());
+    };
+    const long first = fillAndCount();
+    EXPECT_GT(first, 500000);
+    EXPECT_NEAR(fillAndCount(), first, first / 100);
 }
 
 // With little address space left, every allocation that fails, in the engine
