@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,6 +346,7 @@ void TIDEForm::NewClick(TObject* /*Sender*/) {
         Text->SetText(text::WideView());
         Text->ClearUndo();
         MarkSaved(text::WideString(), text::WideView());
+        FileForm = script_files::NewFileForm();
     }
     Text->SetFocus();
 }
@@ -414,14 +416,27 @@ void TIDEForm::OpenFile(text::WideView fileName) {
         // The file as it is before the read: a change while it is read shows
         // as a change at the next save.
         const std::optional<file_stamp::Stamp> stamp = file_stamp::Of(fileName);
-        const text::WideString script = script_files::Read(fileName);
-        Text->SetText(script);
+        const script_files::Script script = script_files::Read(fileName);
+        Text->SetText(script.text);
         // Another file's script is not one undo away under this file's name.
         Text->ClearUndo();
         // As the control gives it back, its lines joined by CR LF.
         MarkSaved(Text->GetText(), fileName);
         FileStamp = stamp;
+        FileForm = script.form;
         Log->Lines->Add(Quoted(ZAL_WIDE("Opened"), fileName));
+        if (script.form.mixed) {
+            FileForm.mixed = false;
+            Log->Lines->Add(Quoted(ZAL_WIDE("Mixed line ends in"), fileName) +
+                            ZAL_WIDE(": a save writes them all as ") +
+                            text::FromUtf8(script_files::Name(script.form.lineEnd)));
+        }
+    } catch (const EOutOfMemory&) {
+        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot open"), fileName) +
+                        ZAL_WIDE(": not enough memory to show it"));
+    } catch (const std::bad_alloc&) {
+        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot open"), fileName) +
+                        ZAL_WIDE(": not enough memory to show it"));
     } catch (const Exception& error) {
         Log->Lines->Add(error.ToString());
     }
@@ -430,7 +445,7 @@ void TIDEForm::OpenFile(text::WideView fileName) {
 bool TIDEForm::SaveFile(text::WideView fileName) {
     try {
         text::WideString script = Text->GetText();
-        script_files::Write(fileName, script);
+        script_files::Write(fileName, script, FileForm);
         MarkSaved(std::move(script), fileName);
         FileStamp = file_stamp::Of(FileName);
         Log->Lines->Add(Quoted(ZAL_WIDE("Saved"), fileName));

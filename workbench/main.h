@@ -12,6 +12,7 @@
 
 #include "interpreter/session.h"
 #include "workbench/forms.h"
+#include "workbench/script_files.h"
 
 // Where the main window's controls stand for a client area of the given size
 // (logical pixels). At 868 x 532, the window's designed places; larger or
@@ -59,6 +60,9 @@ public:
     // The script file Text was last opened from or saved to; empty until
     // then.
     text::WideString FileName;
+    // How that file writes its text (line ends, byte-order mark), for the
+    // next save: the form it was opened in; with no file, a new file's.
+    script_files::Form FileForm = script_files::NewFileForm();
     // What Text held when it was last opened, saved or emptied by New: Text
     // holds unsaved changes while it differs from this.
     text::WideString SavedText;
