@@ -20,7 +20,7 @@
 //                            Ctrl+Shift+Tab, Enter, Space, F5, Esc, Backspace,
 //                            Delete, Ctrl+Enter, Ctrl+V, Ctrl+X, Ctrl+A,
 //                            Ctrl+Z, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+N,
-//                            Ctrl+G, Ctrl+Home
+//                            Ctrl+G, Ctrl+Home, Ctrl+End
 //   dialog                   wait for a dialog of the program's over the
 //                            window: "dialog=<its caption>"; the next input
 //                            goes to it
@@ -69,8 +69,9 @@
 //   kill                     end the program at once, as a crash would
 //   close [<button>]         close the window as the user would, report the
 //                            exit status: "exit=N"; with a button, a question
-//                            the close raises is answered as by "answer",
-//                            and a window it keeps open reports "exit=open"
+//                            the close raises is answered as by "answer";
+//                            after Cancel, a window still open reports
+//                            "exit=open"
 //   altf4 [<button>]         the same through Alt+F4
 #include <windows.h>
 
@@ -519,6 +520,7 @@ private:
             {"Ctrl+N", {VK_CONTROL}, 'N'},
             {"Ctrl+G", {VK_CONTROL}, 'G'},
             {"Ctrl+Home", {VK_CONTROL}, VK_HOME},
+            {"Ctrl+End", {VK_CONTROL}, VK_END},
         };
         for (const auto& k : keys) {
             if (combination != k.name) continue;
@@ -862,10 +864,14 @@ private:
             if (InputWindow() == window_) continue;
             if (answer.empty()) throw Failure{"a question: " + QuestionText(InputWindow())};
             Answer(answer, false);
-            if (WaitForSingleObject(process_.hProcess, 3000) == WAIT_TIMEOUT) {
-                return Say("exit=open");
+            // Cancel keeps the window; any other answer ends the program.
+            if (answer == "Cancel") {
+                if (WaitForSingleObject(process_.hProcess, 1000) == WAIT_TIMEOUT) {
+                    Settle();
+                    return Say("exit=open");
+                }
+                break;
             }
-            break;
         }
         DWORD status = 0;
         GetExitCodeProcess(process_.hProcess, &status);

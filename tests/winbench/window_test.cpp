@@ -563,22 +563,28 @@ TEST_F(Workbench, UnsavedChangesAreAskedForAndSurviveAKilledWindow) {
     EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery.es"));
 }
 
-TEST_F(Workbench, CtrlGPutsTheCaretOnTheLineAsked) {
+TEST_F(Workbench, CtrlGAndAnErrorLineInLogLeadToTheLine) {
     UseDouble("recording");
+    Answer("GetLog", "Error: boom\r\n\tat f ([text]:12)\r\n\tat g ([text]:7)");
     std::string script;
     for (int i = 1; i <= 60; ++i) script += "line " + std::to_string(100 + i) + "\\n";
     // Each line "line 1NN" and its CR LF: 10 characters.
     const Report report =
         Drive("start zalbench.exe\ntype " + script +
-              "keys F5\nkeys Ctrl+G\ndialog\ntype 40\nkeys Enter\nfocus\nview Text\n"
-              "keys F5\nkeys Ctrl+G\ndialog\ntype 12\nkeys Enter\nview Text\nclose Don't Save\n");
-    EXPECT_EQ(report.All("dialog"), (std::vector<std::string>{"Go to line", "Go to line"}));
-    EXPECT_EQ(report("focus"), "Text");
+              "\nkeys F5\nkeys Ctrl+G\ndialog\ntype 40\nkeys Enter\nfocus\nview Text\n"
+              // A double-click on the second Log line; Enter on the last one.
+              "doubleclick Log 16\nfocus\nview Text\n"
+              "keys Ctrl+Tab\nkeys Tab\nkeys Tab\nkeys Ctrl+End\nkeys Enter\nfocus\nview Text\n"
+              "close Don't Save\n");
+    EXPECT_EQ(report("dialog"), "Go to line");
+    EXPECT_EQ(report.All("focus"), (std::vector<std::string>{"Text", "Text", "Text"}));
     EXPECT_EQ(report("selection", 0), "390 390");
     EXPECT_EQ(report("selection", 1), "110 110");
+    EXPECT_EQ(report("selection", 2), "60 60");
     // In view: the first line shown is at most the caret's.
     EXPECT_LE(std::stoi(report("first", 0)), 39);
     EXPECT_LE(std::stoi(report("first", 1)), 11);
+    EXPECT_LE(std::stoi(report("first", 2)), 6);
 }
 
 TEST_F(Workbench, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
