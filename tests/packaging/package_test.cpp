@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <QImage>
+#include <QImageReader>
+#include <QSize>
+#include <QString>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -142,22 +146,27 @@ TEST_F(Package, HoldsWhatTheProgramsNeedInDebiansPlaces) {
     EXPECT_THAT(copyright, HasSubstr("License: ISC\n"));
 }
 
-TEST_F(Package, IconsAreDrawnAtTheirSizes) {
-    for (int size : kIconSizes) {
+// Each size of the theme is there; those the Windows icon has are its very
+// pixels.
+TEST_F(Package, IconsAreTheWindowsIconAtTheThemesSizes) {
+    auto icon = [](int size) {
         const std::string n = std::to_string(size);
-        const std::string png =
-            ReadFile(root_ / ("usr/share/icons/hicolor/" + n + "x" + n + "/apps/zalbench.png"));
-        ASSERT_GE(png.size(), 24u) << n;
-        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << n;
-        // IHDR: width and height, big-endian, at bytes 16 and 20.
-        auto word = [&](std::size_t at) {
-            std::uint32_t value = 0;
-            for (std::size_t i = 0; i < 4; ++i)
-                value = value << 8 | static_cast<unsigned char>(png[at + i]);
-            return value;
-        };
-        EXPECT_EQ(word(16), static_cast<std::uint32_t>(size)) << n;
-        EXPECT_EQ(word(20), static_cast<std::uint32_t>(size)) << n;
+        return root_ / ("usr/share/icons/hicolor/" + n + "x" + n + "/apps/zalbench.png");
+    };
+    for (int size : kIconSizes) {
+        const QImage png(QString::fromStdString(icon(size).string()));
+        EXPECT_EQ(png.size(), QSize(size, size)) << size;
+        EXPECT_TRUE(png.hasAlphaChannel()) << size;
+    }
+    QImageReader ico(QStringLiteral(ZAL_WINDOWS_ICON));
+    ASSERT_GE(ico.imageCount(), 3) << ico.errorString().toStdString();
+    for (int i = 0; i < ico.imageCount(); ++i) {
+        ASSERT_TRUE(ico.jumpToImage(i));
+        const QImage windows = ico.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(windows.isNull()) << ico.errorString().toStdString();
+        const QImage png = QImage(QString::fromStdString(icon(windows.width()).string()))
+                               .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(png, windows) << windows.width();
     }
 }
 
