@@ -73,9 +73,14 @@ public:
     text::WideString GetText() const { return peer_.Text(); }
     void Clear() { lines_.Clear(); }
     // Replaces the whole text, lines joined by CR LF, as one edit the user
-    // can undo; the caret at the start.
+    // can undo; the caret at the start. A text the control cannot take
+    // raises EOutOfMemory, the text left as it was.
     void SetText(text::WideView content) {
-        peer_.SetText(content);
+        try {
+            peer_.SetText(content);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
         lines_.Forget();
     }
     // The user can read, select and copy, not change; the program still can.

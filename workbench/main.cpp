@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -271,10 +272,23 @@ void TIDEForm::FormDropFiles(TObject* /*Sender*/, std::span<const text::WideStri
 
 void TIDEForm::OpenFile(text::WideView fileName) {
     try {
-        const text::WideString script = script_files::Read(fileName);
-        Text->SetText(script);
+        const script_files::Script script = script_files::Read(fileName);
+        Text->SetText(script.text);
         FileName = fileName;
+        FileForm = script.form;
         Log->Lines->Add(Quoted(ZAL_WIDE("Opened"), fileName));
+        if (script.form.mixed) {
+            FileForm.mixed = false;
+            Log->Lines->Add(Quoted(ZAL_WIDE("Mixed line ends in"), fileName) +
+                            ZAL_WIDE(": a save writes them all as ") +
+                            text::FromUtf8(script_files::Name(script.form.lineEnd)));
+        }
+    } catch (const EOutOfMemory&) {
+        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot open"), fileName) +
+                        ZAL_WIDE(": not enough memory to show it"));
+    } catch (const std::bad_alloc&) {
+        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot open"), fileName) +
+                        ZAL_WIDE(": not enough memory to show it"));
     } catch (const Exception& error) {
         Log->Lines->Add(error.ToString());
     }
@@ -282,7 +296,7 @@ void TIDEForm::OpenFile(text::WideView fileName) {
 
 bool TIDEForm::SaveFile(text::WideView fileName) {
     try {
-        script_files::Write(fileName, Text->GetText());
+        script_files::Write(fileName, Text->GetText(), FileForm);
         FileName = fileName;
         Log->Lines->Add(Quoted(ZAL_WIDE("Saved"), fileName));
         return true;

@@ -9,6 +9,7 @@
 
 #include "interpreter/session.h"
 #include "workbench/forms.h"
+#include "workbench/script_files.h"
 
 // Where the main window's controls stand for a client area of the given size
 // (logical pixels). At 868 x 532, the window's designed places; larger or
@@ -48,6 +49,9 @@ public:
     // The script file Text was last opened from or saved to; empty until
     // then.
     text::WideString FileName;
+    // How that file writes its text (line ends, byte-order mark), for the
+    // next save: the form it was opened in; with no file, a new file's.
+    script_files::Form FileForm = script_files::NewFileForm();
     // Ctrl+O: the open dialog, then the file chosen into Text.
     void OpenClick(TObject* Sender);
     // Ctrl+S: Text saved to FileName without asking; with no file yet, as

@@ -64,10 +64,44 @@ text::WideString Failed(const char* what, text::WideView fileName, const std::st
 
 }  // namespace
 
-std::optional<text::WideString> Decode(std::string_view bytes, std::string& why) {
+Form NewFileForm() {
+    const std::string_view native = file::NativeLineEnd();
+    return {.lineEnd = native == "\r\n" ? LineEnd::CrLf
+                       : native == "\r" ? LineEnd::Cr
+                                        : LineEnd::Lf};
+}
+
+const char* Name(LineEnd lineEnd) {
+    switch (lineEnd) {
+        case LineEnd::Lf:
+            return "LF";
+        case LineEnd::CrLf:
+            return "CR LF";
+        case LineEnd::Cr:
+            return "CR";
+    }
+    return "LF";
+}
+
+std::optional<Script> Decode(std::string_view bytes, std::string& why) {
+    Script script;
+    script.form = NewFileForm();
     size_t offset = 0;
-    if (bytes.starts_with("\xEF\xBB\xBF")) offset = 3;
-    text::WideString content;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        offset = 3;
+        script.form.byteOrderMark = true;
+    }
+    bool first = true;
+    const auto lineEnd = [&](LineEnd found) {
+        if (first) {
+            script.form.lineEnd = found;
+            first = false;
+        } else if (found != script.form.lineEnd) {
+            script.form.mixed = true;
+        }
+        script.text.append(ZAL_WIDE("\r\n"));
+    };
+    text::WideString& content = script.text;
     content.reserve(bytes.size() - offset + bytes.size() / 32);
     while (offset < bytes.size()) {
         char32_t code = 0;
@@ -83,47 +117,61 @@ std::optional<text::WideString> Decode(std::string_view bytes, std::string& why)
         }
         offset += length;
         if (code == U'\r') {
-            if (offset < bytes.size() && bytes[offset] == '\n') ++offset;
-            content.append(ZAL_WIDE("\r\n"));
+            if (offset < bytes.size() && bytes[offset] == '\n') {
+                ++offset;
+                lineEnd(LineEnd::CrLf);
+            } else {
+                lineEnd(LineEnd::Cr);
+            }
         } else if (code == U'\n') {
-            content.append(ZAL_WIDE("\r\n"));
+            lineEnd(LineEnd::Lf);
         } else {
             utf16::Append(content, code);
         }
     }
-    return content;
+    return script;
 }
 
-std::string Encode(text::WideView content) {
+std::string Encode(text::WideView content, const Form& form) {
+    const text::WideView end = form.lineEnd == LineEnd::CrLf ? ZAL_WIDE("\r\n")
+                               : form.lineEnd == LineEnd::Cr ? ZAL_WIDE("\r")
+                                                             : ZAL_WIDE("\n");
     text::WideString lines;
     lines.reserve(content.size() + content.size() / 32);
     for (size_t i = 0; i < content.size(); ++i) {
         const WideChar c = content[i];
         if (c == u'\r') {
             if (i + 1 < content.size() && content[i + 1] == u'\n') ++i;
-            lines.append(ZAL_WIDE("\r\n"));
+            lines.append(end);
         } else if (c == u'\n') {
-            lines.append(ZAL_WIDE("\r\n"));
+            lines.append(end);
         } else {
             lines.push_back(c);
         }
     }
-    return text::ToUtf8(lines);
+    std::string bytes = form.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    bytes += text::ToUtf8(lines);
+    return bytes;
 }
 
-text::WideString Read(text::WideView fileName) {
+Script Read(text::WideView fileName) {
     std::string bytes, why;
     if (!script_file::Read(fileName, kSizeLimit, bytes, why)) {
         throw Exception(Failed("Cannot open", fileName, why));
     }
-    std::optional<text::WideString> content = Decode(bytes, why);
-    if (!content) throw Exception(Failed("Cannot open", fileName, why));
-    return std::move(*content);
+    std::optional<Script> script = Decode(bytes, why);
+    if (!script) throw Exception(Failed("Cannot open", fileName, why));
+    return std::move(*script);
 }
 
-void Write(text::WideView fileName, text::WideView content) {
+void Write(text::WideView fileName, text::WideView content, const Form& form) {
+    const std::string bytes = Encode(content, form);
     std::string why;
-    if (!file::ReplaceSafely(fileName, Encode(content), why)) {
+    if (bytes.size() > kSizeLimit) {
+        why = "larger than " + std::to_string(kSizeLimit) + " bytes, the most that can be opened";
+        throw Exception(Failed("Cannot save", fileName, why));
+    }
+    if (!file::ReplaceSafely(fileName, bytes, why)) {
         throw Exception(Failed("Cannot save", fileName, why));
     }
 }

@@ -1,6 +1,7 @@
 // The script files the workbench opens and saves: UTF-8 text, read whole up
-// to a size limit, written with CR LF line ends and without a byte-order mark
-// so that every Windows editor shows them as lines.
+// to a size limit, and written back in the form they came in (their line
+// ends, their byte-order mark), so that a file opened and saved unchanged
+// stays byte for byte the same.
 #pragma once
 
 #include <cstddef>
@@ -12,27 +13,56 @@
 
 namespace script_files {
 
-// The largest script file that is opened.
+// The largest script file that is opened, and saved.
 inline constexpr std::size_t kSizeLimit = std::size_t{16} * 1024 * 1024;
 
-// A script file's text from its bytes: UTF-8, a byte-order mark at the start
-// dropped, lines ending in LF, CR LF or a lone CR all joined by CR LF.
-// Nothing when the bytes are not UTF-8 text (a malformed sequence, or a NUL
-// character, which no edit control can hold): `why` then says what and where.
-std::optional<text::WideString> Decode(std::string_view bytes, std::string& why);
+enum class LineEnd { Lf, CrLf, Cr };
 
-// The bytes of a script file for the text: UTF-8 without a byte-order mark,
-// every line end (LF, CR LF or a lone CR) written as CR LF.
-std::string Encode(text::WideView content);
+// How a script file writes its text.
+struct Form {
+    LineEnd lineEnd = LineEnd::Lf;
+    bool byteOrderMark = false;
+    // On reading: the file had other line ends besides the first one's.
+    bool mixed = false;
+
+    friend bool operator==(const Form&, const Form&) = default;
+};
+
+// The form of a new file: the platform's own line end, no byte-order mark.
+Form NewFileForm();
+
+// "LF", "CR LF" or "CR".
+const char* Name(LineEnd lineEnd);
+
+// A script file's text and the form it had.
+struct Script {
+    text::WideString text;
+    Form form;
+};
+
+// A script file's text from its bytes: UTF-8, a byte-order mark at the start
+// dropped, lines ending in LF, CR LF or a lone CR all joined by CR LF. The
+// form is the first line end's (a file with none takes the new file's) and
+// whether there was a mark. Nothing when the bytes are not UTF-8 text (a
+// malformed sequence, or a NUL character, which no edit control can hold):
+// `why` then says what and where.
+std::optional<Script> Decode(std::string_view bytes, std::string& why);
+
+// The bytes of a script file for the text: UTF-8, with a byte-order mark if
+// the form has one, every line end (LF, CR LF or a lone CR) written as the
+// form's.
+std::string Encode(text::WideView content, const Form& form);
 
 // Reads and decodes the file. An Exception saying "Cannot open "<name>": "
 // and why when it cannot: it is not a regular file, is larger than
 // kSizeLimit, cannot be read or is not UTF-8 text.
-text::WideString Read(text::WideView fileName);
+Script Read(text::WideView fileName);
 
-// Encodes the text and replaces the file with it through a new file in the
-// same folder, so that a failure leaves the old file as it was. An Exception
-// saying "Cannot save "<name>": " and why when it cannot.
-void Write(text::WideView fileName, text::WideView content);
+// Encodes the text in the form and replaces the file with it through a new
+// file in the same folder, so that a failure leaves the old file as it was.
+// An Exception saying "Cannot save "<name>": " and why when it cannot,
+// among them a text that would be larger than kSizeLimit, which could not be
+// opened again.
+void Write(text::WideView fileName, text::WideView content, const Form& form);
 
 }  // namespace script_files

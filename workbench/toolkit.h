@@ -69,7 +69,9 @@ public:
     virtual void Append(std::span<const text::WideString> entries) = 0;
     // Replaces the whole text (lines joined by CR LF) as one edit that the
     // user can take back with the toolkit's undo key; the caret goes to the
-    // start and the view to the first line.
+    // start and the view to the first line. Raises std::bad_alloc, the text
+    // left as it was, when the control cannot take it (it or the program
+    // would run out of memory).
     virtual void SetText(text::WideView content) = 0;
     // Read-only: the user can select, copy and scroll but not change the
     // text; the program still can.

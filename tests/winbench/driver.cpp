@@ -389,10 +389,13 @@ private:
 
     // The file's name for the hook, in the file named by WINBENCH_DROP.
     void Drop(const std::string& file) {
-        wchar_t list[MAX_PATH];
-        const DWORD length = GetEnvironmentVariableW(L"WINBENCH_DROP", list, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) throw Failure{"WINBENCH_DROP is not set"};
-        std::ofstream out(std::filesystem::path(std::wstring(list, length)), std::ios::binary);
+        const DWORD size = GetEnvironmentVariableW(L"WINBENCH_DROP", nullptr, 0);
+        std::wstring list(size, L'\0');
+        const DWORD length =
+            size ? GetEnvironmentVariableW(L"WINBENCH_DROP", list.data(), size) : 0;
+        if (length == 0 || length >= size) throw Failure{"WINBENCH_DROP is not set"};
+        list.resize(length);
+        std::ofstream out(std::filesystem::path(list), std::ios::binary);
         out << file;
         out.close();
         if (!out) throw Failure{"cannot write the name to drop"};

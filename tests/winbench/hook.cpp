@@ -33,10 +33,15 @@
 
 namespace {
 
+// The variable's value, whatever its length; empty when it is not set.
 std::wstring Environment(const wchar_t* name) {
-    wchar_t value[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::wstring(value, length) : std::wstring();
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return std::wstring();
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+    if (length == 0 || length >= size) return std::wstring();
+    value.resize(length);
+    return value;
 }
 
 std::string Utf8(const std::wstring& text) {

@@ -514,8 +514,13 @@ TEST_F(Workbench, ScriptsOpenAndSaveThroughTheCommonDialogs) {
     EXPECT_EQ(report("focus"), "Text");
     EXPECT_EQ(report("Text", 1), "a\r\nb");
     EXPECT_EQ(report("Text", 2), "a\r\nb");  // latin1.es refused
-    EXPECT_EQ(ReadFile(dir.path() / "bom.js"), "ca\r\nb");
-    EXPECT_EQ(ReadFile(dir.path() / "copy.es"), "ca\r\nb");
+    // Written back in the form they came in: the byte-order mark kept.
+    EXPECT_EQ(ReadFile(dir.path() / "bom.js"),
+              "\xEF\xBB\xBF"
+              "ca\r\nb");
+    EXPECT_EQ(ReadFile(dir.path() / "copy.es"),
+              "\xEF\xBB\xBF"
+              "ca\r\nb");
     EXPECT_EQ(report("Text", 3), "cda\r\nb");  // gone.es refused
     EXPECT_EQ(report("Text", 4), "var \xD0\xB6 = 1;\r\nprint(\xD0\xB6);\r\n");
     EXPECT_EQ(report("Text", 5), "cda\r\nb");
@@ -532,6 +537,37 @@ TEST_F(Workbench, ScriptsOpenAndSaveThroughTheCommonDialogs) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
     EXPECT_EQ(report("exit"), "0");
+}
+
+TEST_F(Workbench, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
+    UseDouble("recording");
+    const std::string files[] = {
+        "var s = \"a\xE2\x80\xA8"
+        "b\"; s.length\r\n",  // line separator, CR LF
+        "a\xE2\x80\xA9"
+        "b\nc",  // paragraph separator, LF
+        "\"a\xEF\xB7\x90"
+        "b\xEF\xB7\x91\"\rc",  // U+FDD0, U+FDD1, CR
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "a\n",                                   // a mark, then U+FEFF
+        "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBC",  // U+FFFE, U+FFFF, U+FFFC
+        "\x01\t\x0B\x0C\x1B\x7F\xC2\x85\r\n",    // controls
+        "\xF0\x9F\x98\x80\n\n\n",                // beyond the BMP, empty lines
+    };
+    const auto in = [&](const std::string& name) { return WindowsPath(dir.path() / name); };
+    std::string commands = "start zalbench.exe\nhook " + WindowsPath(kHook) + "\n";
+    for (size_t i = 0; i < std::size(files); ++i) {
+        const std::string name = "file" + std::to_string(i) + ".es";
+        WriteFile(dir.path() / name, files[i]);
+        commands += "drop " + in(name) + "\nkeys Ctrl+S\n";
+    }
+    const Report report =
+        Drive(commands + "read Log\nclose\n", {{"WINBENCH_DROP", in("drop.txt")}});
+    for (size_t i = 0; i < std::size(files); ++i) {
+        const std::string name = "file" + std::to_string(i) + ".es";
+        EXPECT_EQ(ReadFile(dir.path() / name), files[i]) << name;
+        EXPECT_NE(report("Log").find("Saved \"" + in(name) + "\""), std::string::npos) << name;
+    }
 }
 
 TEST_F(Workbench, LongTextsArriveWholeAndInView) {

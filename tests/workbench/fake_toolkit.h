@@ -50,6 +50,7 @@ struct Memo : Fake<toolkit::Memo> {
     std::vector<text::WideString> shown;  // the lines on screen
     int appends = 0;                      // updates of the control
     std::function<void()> beforeAppend;   // may throw, to fail a control
+    std::function<void()> beforeSet;      // as beforeAppend, for SetText
     bool readOnly = false, wantTabs = false;
     int sets = 0;  // whole texts set
 
@@ -60,6 +61,7 @@ struct Memo : Fake<toolkit::Memo> {
     void Clear() override { shown.clear(); }
     void Append(std::span<const text::WideString> entries) override;
     void SetText(text::WideView content) override {
+        if (beforeSet) beforeSet();
         typed = content;
         ++sets;
     }

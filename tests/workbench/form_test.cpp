@@ -538,6 +538,18 @@ TEST_F(Editor, AFileThatCannotBeOpenedLeavesTextAsItWasWithOneLogLine) {
     }
 }
 
+TEST_F(Editor, AFileTheControlCannotHoldLeavesTextAsItWas) {
+    WriteFile(Path("huge.es"), "many lines");
+    Text().beforeSet = [] { throw std::bad_alloc(); };
+    IDEForm->FileName = u"before.es";
+    Choose(Path("huge.es"));
+    CtrlO();
+    EXPECT_EQ(Script(), "typed before");
+    EXPECT_EQ(IDEForm->FileName, u"before.es");
+    EXPECT_EQ(LastLog(), "Cannot open \"" + Path("huge.es") + "\": not enough memory to show it");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Editor, ACancelledDialogChangesNothing) {
     const Lines before = LogLines();
     CtrlO();
@@ -559,8 +571,9 @@ TEST_F(Editor, SaveAsksOnlyWithoutAFileOrWhenToldTo) {
     EXPECT_EQ(window->dialogs[0].kind, "save");
     EXPECT_EQ(window->dialogs[0].defaultExtension, "es");
     EXPECT_EQ(window->dialogs[0].filters, "Scripts (*.es *.js)|All files ()");
-    // UTF-8 without a byte-order mark, every line end CR LF.
-    EXPECT_EQ(ReadFile(Path("first.es")), "a\r\n\xD0\xB1\r\n\tc\r\n");
+    // A new file: UTF-8 without a byte-order mark, every line end the
+    // platform's own.
+    EXPECT_EQ(ReadFile(Path("first.es")), "a\n\xD0\xB1\n\tc\n");
     EXPECT_EQ(LastLog(), "Saved \"" + Path("first.es") + "\"");
     // Again: written back without a dialog.
     Type(u"second");
@@ -589,8 +602,78 @@ TEST_F(Editor, CtrlSAfterAnOpenWritesBackToTheFileOpened) {
     Type(Text().typed + u"three");
     CtrlS();
     EXPECT_EQ(window->dialogs.size(), 1u);
-    EXPECT_EQ(ReadFile(Path("script.es")), "one\r\ntwo\r\nthree");
+    EXPECT_EQ(ReadFile(Path("script.es")), "one\ntwo\nthree");
     EXPECT_EQ(Files(), Lines{"script.es"});  // no temporary file left
+}
+
+TEST_F(Editor, ASavedFileKeepsItsLineEndsAndByteOrderMark) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string edited;  // after a line typed at the end and Ctrl+S
+        std::string mixed;   // the Log line it gives, if any
+    } files[] = {
+        {"LF", "a\nb\n", "a\nb\nc\nd", ""},
+        {"CR LF", "a\r\nb\r\n", "a\r\nb\r\nc\r\nd", ""},
+        {"CR", "a\rb\r", "a\rb\rc\rd", ""},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "a\r\n",
+         "\xEF\xBB\xBF"
+         "a\r\nc\r\nd",
+         ""},
+        {"no line end: the platform's", "a", "ac\nd", ""},
+        {"only a byte-order mark", "\xEF\xBB\xBF",
+         "\xEF\xBB\xBF"
+         "c\nd",
+         ""},
+        {"mixed, CR LF first", "a\r\nb\nc\rd", "a\r\nb\r\nc\r\ndc\r\nd", "CR LF"},
+        {"mixed, LF first", "\n\r\n", "\n\nc\nd", "LF"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        WriteFile(Path("script.es"), file.bytes);
+        Choose(Path("script.es"));
+        const Lines before = LogLines();
+        CtrlO();
+        Lines expected = before;
+        expected.push_back("Opened \"" + Path("script.es") + "\"");
+        if (!file.mixed.empty()) {
+            expected.push_back("Mixed line ends in \"" + Path("script.es") +
+                               "\": a save writes them all as " + file.mixed);
+        }
+        EXPECT_EQ(LogLines(), expected);
+        // Saved unedited: byte for byte the same, unless it was mixed.
+        CtrlS();
+        if (file.mixed.empty()) {
+            EXPECT_EQ(ReadFile(Path("script.es")), file.bytes);
+        }
+        Type(Text().typed + u"c\nd");
+        CtrlS();
+        EXPECT_EQ(ReadFile(Path("script.es")), file.edited);
+        // Saved under another name: the text keeps its form.
+        Choose(Path("copy.es"));
+        CtrlShiftS();
+        EXPECT_EQ(ReadFile(Path("copy.es")), file.edited);
+    }
+}
+
+TEST_F(Editor, ASaveLargerThanAnOpenTakesIsRefused) {
+    WriteFile(Path("big.es"), "old");
+    // Within the limit as LF, past it as CR LF.
+    const size_t lines = script_files::kSizeLimit / 2;
+    WriteFile(Path("lf.es"), std::string(lines, '\n'));
+    Choose(Path("lf.es"));
+    CtrlO();
+    CtrlS();
+    EXPECT_EQ(LastLog(), "Saved \"" + Path("lf.es") + "\"");
+    Type(text::WideString(lines + 1, u'x') + text::WideString(lines, u'\n'));
+    CtrlS();
+    EXPECT_EQ(LastLog(), "Cannot save \"" + Path("lf.es") +
+                             "\": larger than 16777216 bytes, the most "
+                             "that can be opened");
+    EXPECT_EQ(ReadFile(Path("lf.es")).size(), lines);
+    EXPECT_EQ(Files(), (Lines{"big.es", "lf.es"}));
 }
 
 TEST_F(Editor, AFailedSaveLeavesTheOldFileAndSaysWhyInOneLogLine) {

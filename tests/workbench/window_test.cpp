@@ -1,6 +1,8 @@
 // The real Qt window on the offscreen platform, bound to the recording double
 // (ctest puts it first in LD_LIBRARY_PATH).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -10,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -18,11 +21,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -32,6 +38,7 @@
 
 #include "tests/support/process.h"
 #include "workbench/main.h"
+#include "workbench/script_files.h"
 
 // For test messages.
 QT_BEGIN_NAMESPACE
@@ -495,18 +502,111 @@ TEST_F(QtEditor, CtrlSAsksOnlyWithoutAFileAndCtrlShiftSAlways) {
                         Qt::NoModifier);
     // No file yet: asks; a name typed without an extension gets ".es".
     EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("saved")), "Save As");
-    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\r\n\xD0\xB6");
+    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\n\xD0\xB6");
     EXPECT_EQ(LastLog().toStdString(), "Saved \"" + Path("saved.es") + "\"");
     // Again: no dialog, written back.
     QTest::keyClicks(script, "!");
     EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es")), "");
-    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\r\n\xD0\xB6!");
+    EXPECT_EQ(ReadFile(dir.path() / "saved.es"), "typed before\n\xD0\xB6!");
     // Ctrl+Shift+S asks, in the folder of the current file.
     EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "copy.js"),
               "Save As");
-    EXPECT_EQ(ReadFile(dir.path() / "copy.js"), "typed before\r\n\xD0\xB6!") << Log().toStdString();
+    EXPECT_EQ(ReadFile(dir.path() / "copy.js"), "typed before\n\xD0\xB6!") << Log().toStdString();
     EXPECT_FALSE(fs::exists(dir.path() / "wrong.es"));
     EXPECT_EQ(window->focusWidget(), script);
+}
+
+TEST_F(QtEditor, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
+    // Characters that the editor control could take for line breaks, for its
+    // own marks, or drop.
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"line separator",
+         "var s = \"a\xE2\x80\xA8"
+         "b\"; s.length\n"},
+        {"paragraph separator",
+         "a\xE2\x80\xA9"
+         "b\r\nc"},
+        {"noncharacters U+FDD0, U+FDD1",
+         "var s = \"a\xEF\xB7\x90"
+         "b\xEF\xB7\x91\"; s.length"},
+        {"U+FFFE, U+FFFF, U+FFFC", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBC"},
+        {"U+FEFF first",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a\n"},
+        {"U+FEFF first, no byte-order mark", "\xEF\xBB\xBF"},
+        {"U+FEFF inside",
+         "a\xEF\xBB\xBF"
+         "b"},
+        {"controls", "\x01\x08\t\x0B\x0C\x1B\x1F\x7F\xC2\x80\xC2\x85\xC2\x9F\n"},
+        {"beyond the BMP", "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        {"CR ends", "a\rb\r\r"},
+        {"empty lines", "\n\n\n"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        WriteFile(dir.path() / "script.es", file.bytes);
+        const text::WideString name = text::FromUtf8(Path("script.es"));
+        IDEForm->OpenFile(name);
+        ASSERT_EQ(LastLog().toStdString(), "Opened \"" + Path("script.es") + "\"");
+        std::string why;
+        const text::WideString decoded = script_files::Decode(file.bytes, why).value().text;
+        EXPECT_EQ(IDEForm->Text->GetText(), decoded);
+        // Only the line ends break lines on the screen.
+        EXPECT_EQ(static_cast<size_t>(script->blockCount()),
+                  std::count(decoded.begin(), decoded.end(), u'\n') + 1);
+        EXPECT_TRUE(IDEForm->SaveFile(name));
+        EXPECT_EQ(ReadFile(dir.path() / "script.es"), file.bytes);
+    }
+    // Typed next to such a character, and Shift+Enter, which breaks the line
+    // as Enter does.
+    IDEForm->Text->SetText(u"a\u2028b\u2029");
+    QTest::keyClick(script, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(script, "c");
+    QTest::keyClick(script, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(script, "d");
+    EXPECT_EQ(IDEForm->Text->GetText(), u"a\u2028b\u2029c\r\nd");
+    QTest::keyClick(script, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(script, Qt::Key_Right);
+    QTest::keyClick(script, Qt::Key_Delete);
+    EXPECT_EQ(IDEForm->Text->GetText(), u"ab\u2029c\r\nd");
+}
+
+TEST_F(QtEditor, AFileThatWouldNotFitInMemoryIsRefusedBeforeItIsTaken) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    // 16 MiB of empty lines: some gigabytes in the editor control.
+    WriteFile(dir.path() / "lines.es", std::string(script_files::kSizeLimit - 1, '\n'));
+    // The program may take 512 MiB more address space than it has.
+    unsigned long long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(std::fscanf(statm, "%llu", &pages), 1);
+    std::fclose(statm);
+    rlimit was{};
+    getrlimit(RLIMIT_AS, &was);
+    rlimit limit = was;
+    limit.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    IDEForm->OpenFile(text::FromUtf8(Path("lines.es")));
+    setrlimit(RLIMIT_AS, &was);
+    EXPECT_EQ(LastLog().toStdString(),
+              "Cannot open \"" + Path("lines.es") + "\": not enough memory to show it");
+    EXPECT_EQ(script->toPlainText(), "typed before");
+    EXPECT_TRUE(IDEForm->FileName.empty());
+#endif
+}
+
+TEST_F(QtEditor, ALongLineStopsTheCaretBlinkingSoThatAnIdleWindowDrawsNothing) {
+    const int blinking = QGuiApplication::styleHints()->cursorFlashTime();
+    ASSERT_GT(blinking, 0);
+    IDEForm->Text->SetText(text::WideString(200000, u'x'));
+    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
+    IDEForm->Text->SetText(u"short\r\nlines");
+    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), blinking);
 }
 
 TEST_F(QtEditor, CtrlSAfterAnOpenWritesBackWithoutAsking) {
@@ -515,7 +615,7 @@ TEST_F(QtEditor, CtrlSAfterAnOpenWritesBackWithoutAsking) {
     QTest::keyClick(script, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(script, "two");
     EXPECT_EQ(PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es")), "");
-    EXPECT_EQ(ReadFile(dir.path() / "script.es"), "one\r\ntwo");
+    EXPECT_EQ(ReadFile(dir.path() / "script.es"), "one\ntwo");
     EXPECT_FALSE(fs::exists(dir.path() / "wrong.es"));
 }
 

@@ -32,23 +32,33 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
+#include <QStyleHints>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/memory.h"
 #include "workbench/toolkit.h"
 
 namespace toolkit {
 namespace {
 
+// The characters as they are: no byte-order mark taken for one.
 QString ToQt(text::WideView content) {
-    return QString::fromUtf16(content.data(), static_cast<qsizetype>(content.size()));
+    return QString(reinterpret_cast<const QChar*>(content.data()),
+                   static_cast<qsizetype>(content.size()));
 }
 
 text::WideString FromQt(const QString& content) {
@@ -138,6 +148,20 @@ public:
     bool wantTabs = false;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // Shift+Enter breaks the line as Enter does, instead of putting in a
+        // line separator (U+2028) that the script would keep.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            (event->modifiers() & Qt::ShiftModifier)) {
+            QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                            event->text(), event->isAutoRepeat(), event->count());
+            QPlainTextEdit::keyPressEvent(&plain);
+            event->setAccepted(plain.isAccepted());
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
     bool event(QEvent* event) override {
         if (wantTabs && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -187,16 +211,33 @@ public:
 
     text::WideString Text() const override {
         // The raw text keeps what the user typed (no space for a no-break
-        // space); its paragraph and line separators become CR LF.
-        QString raw = widget_->document()->toRawText();
-        raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-        raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-        return FromQt(raw);
+        // space); the paragraph separators between its blocks become CR LF,
+        // and the stand-ins their characters.
+        const QTextDocument* document = widget_->document();
+        const QString raw = document->toRawText();
+        std::vector<std::pair<qsizetype, char16_t>> standIns;
+        if (mayHoldStandIns_) standIns = StandIns(document);
+        text::WideString content;
+        content.reserve(static_cast<size_t>(raw.size()) +
+                        static_cast<size_t>(document->blockCount()));
+        auto next = standIns.begin();
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char16_t c = raw[i].unicode();
+            if (next != standIns.end() && next->first == i) {
+                content.push_back(static_cast<WideChar>((next++)->second));
+            } else if (c == QChar::ParagraphSeparator) {
+                content.append(ZAL_WIDE("\r\n"));
+            } else {
+                content.push_back(static_cast<WideChar>(c));
+            }
+        }
+        return content;
     }
 
     void Clear() override {
         widget_->clear();
         holdsLines_ = false;
+        mayHoldStandIns_ = false;
     }
 
     void Append(std::span<const text::WideString> entries) override {
@@ -230,13 +271,39 @@ public:
     }
 
     void SetText(text::WideView content) override {
-        QString lines = ToQt(content);
-        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        lines.replace(QChar(u'\r'), QChar(u'\n'));
+        // Lines ended by LF alone, in one pass; the lines counted and the
+        // longest one measured on the way.
+        QString lines(static_cast<qsizetype>(content.size()), Qt::Uninitialized);
+        QChar* out = lines.data();
+        qsizetype blocks = 1, longest = 0, start = 0, length = 0;
+        for (size_t i = 0; i < content.size(); ++i) {
+            WideChar c = content[i];
+            if (c == u'\r') {
+                if (i + 1 < content.size() && content[i + 1] == u'\n') ++i;
+                c = u'\n';
+            }
+            if (c == u'\n') {
+                longest = std::max(longest, length - start);
+                start = length + 1;
+                ++blocks;
+            }
+            out[length++] = QChar(static_cast<char16_t>(c));
+        }
+        longest = std::max(longest, length - start);
+        lines.truncate(length);
+        // The document cannot recover from running out of memory in the
+        // middle of taking a text: a text it could not hold is refused first.
+        const std::uint64_t cost = static_cast<std::uint64_t>(blocks) * kBytesPerLine +
+                                   static_cast<std::uint64_t>(lines.size()) * kBytesPerCharacter +
+                                   static_cast<std::uint64_t>(longest) * kBytesPerLaidOutCharacter;
+        if (cost > memory::Left()) throw std::bad_alloc();
+        SteadyCaretFor(longest);
         // One edit over the whole document, which the undo key takes back.
         QTextCursor cursor(widget_->document());
+        cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
-        cursor.insertText(lines);
+        InsertKeepingEveryCharacter(cursor, lines);
+        cursor.endEditBlock();
         cursor.movePosition(QTextCursor::Start);
         widget_->setTextCursor(cursor);
         widget_->horizontalScrollBar()->setValue(0);
@@ -263,7 +330,76 @@ public:
     QWidget* Widget() const { return widget_; }
 
 private:
+    // What the document costs, measured on Qt 6.4: each line (a block)
+    // about 150 to 220 bytes, each character a few, and each character of a
+    // line it lays out (the one in view, laid out whole) about 47.
+    static constexpr std::uint64_t kBytesPerLine = 256;
+    static constexpr std::uint64_t kBytesPerCharacter = 4;
+    static constexpr std::uint64_t kBytesPerLaidOutCharacter = 64;
+    // A line so long that drawing it takes a noticeable share of a core:
+    // the caret then stops blinking, so that an idle window draws nothing.
+    static constexpr qsizetype kLongLine = 100000;
+
+    static void SteadyCaretFor(qsizetype longest) {
+        static const int blinking = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(longest > kLongLine ? 0 : blinking);
+    }
+
+    // Characters that the document would take for its own marks and turn
+    // into line breaks (the paragraph separator, the frame marks U+FDD0 and
+    // U+FDD1) or show as one (the line separator) are held as stand-ins:
+    // U+FFFD, formatted with the character it stands for. Text typed next
+    // to one takes its format but is no stand-in, since it is not U+FFFD.
+    static constexpr int kStandsFor = QTextFormat::UserProperty + 1;
+    static constexpr char16_t kStandIn = 0xFFFD;
+
+    static bool NeedsStandIn(char16_t c) {
+        return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == 0xFDD0 ||
+               c == 0xFDD1;
+    }
+
+    void InsertKeepingEveryCharacter(QTextCursor& cursor, const QString& lines) {
+        qsizetype from = 0;
+        const QTextCharFormat plain;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const char16_t c = lines[i].unicode();
+            if (!NeedsStandIn(c)) continue;
+            if (i > from) cursor.insertText(lines.mid(from, i - from), plain);
+            QTextCharFormat standIn;
+            standIn.setProperty(kStandsFor, static_cast<int>(c));
+            cursor.insertText(QString(QChar(kStandIn)), standIn);
+            mayHoldStandIns_ = true;
+            from = i + 1;
+        }
+        if (from == 0) {
+            cursor.insertText(lines);
+        } else if (from < lines.size()) {
+            cursor.insertText(lines.mid(from), plain);
+        }
+    }
+
+    // Where the document's stand-ins are, in order, and what they stand for.
+    static std::vector<std::pair<qsizetype, char16_t>> StandIns(const QTextDocument* document) {
+        std::vector<std::pair<qsizetype, char16_t>> found;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QVariant standsFor = fragment.charFormat().property(kStandsFor);
+                if (!standsFor.isValid()) continue;
+                const QString text = fragment.text();
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    if (text[i].unicode() == kStandIn) {
+                        found.emplace_back(fragment.position() + i,
+                                           static_cast<char16_t>(standsFor.toInt()));
+                    }
+                }
+            }
+        }
+        return found;
+    }
+
     bool holdsLines_ = false;  // an empty document may still show one empty line
+    bool mayHoldStandIns_ = false;
 };
 
 class QtEdit : public QtControl<Edit, QLineEdit> {
