@@ -108,6 +108,9 @@ std::string Encode(text::WideView content) {
             lines.push_back(c);
         }
     }
+    // A text that itself begins with U+FEFF gets a byte-order mark before
+    // it: opening drops a mark at the start, and the character stays.
+    if (!lines.empty() && lines.front() == 0xFEFF) return "\xEF\xBB\xBF" + text::ToUtf8(lines);
     return text::ToUtf8(lines);
 }
 

@@ -22,7 +22,9 @@ inline constexpr std::size_t kSizeLimit = std::size_t{16} * 1024 * 1024;
 std::optional<text::WideString> Decode(std::string_view bytes, std::string& why);
 
 // The bytes of a script file for the text: UTF-8 without a byte-order mark,
-// every line end (LF, CR LF or a lone CR) written as CR LF.
+// every line end (LF, CR LF or a lone CR) written as CR LF. (A text that
+// begins with U+FEFF is written after a byte-order mark, so that Decode gives
+// the character back instead of dropping it as the mark.)
 std::string Encode(text::WideView content);
 
 // Reads and decodes the file. An Exception saying "Cannot open "<name>": "
