@@ -34,7 +34,8 @@ void CheckRoundTrip(WideView text) {
     const std::string engine = zalref::ToEngine(text, &unpaired);
     const WideString clean = fuzz::ReplaceUnpaired(text, 0xFFFD);
     std::size_t replaced = 0;
-    for (std::size_t i = 0; i < clean.size(); ++i) replaced += clean[i] == 0xFFFD && text[i] != 0xFFFD;
+    for (std::size_t i = 0; i < clean.size(); ++i)
+        replaced += clean[i] == 0xFFFD && text[i] != 0xFFFD;
     // A pair keeps its two units, so clean and text line up unit by unit.
     FUZZ_CHECK(clean.size() == text.size());
     FUZZ_CHECK(unpaired == replaced);
@@ -87,7 +88,8 @@ std::optional<std::string> Unescape(std::string_view escaped) {
             if (i + 4 >= escaped.size()) return std::nullopt;
             for (std::size_t k = 1; k <= 4; ++k)
                 if (!std::isxdigit(static_cast<unsigned char>(escaped[i + k]))) return std::nullopt;
-            const auto code = static_cast<char32_t>(std::stoul(std::string(escaped.substr(i + 1, 4)), nullptr, 16));
+            const auto code = static_cast<char32_t>(
+                std::stoul(std::string(escaped.substr(i + 1, 4)), nullptr, 16));
             i += 4;
             if (code == 0) {
                 out += "\xC0\x80";
@@ -96,7 +98,8 @@ std::optional<std::string> Unescape(std::string_view escaped) {
             }
             continue;
         }
-        if (next != '"' && next != '\\' && next != 'n' && next != 'r' && next != 't') return std::nullopt;
+        if (next != '"' && next != '\\' && next != 'n' && next != 'r' && next != 't')
+            return std::nullopt;
         out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
     }
     return out;
@@ -105,7 +108,8 @@ std::optional<std::string> Unescape(std::string_view escaped) {
 void CheckEscaped(std::string_view text, zalref::Escape how, std::size_t room) {
     // A zero byte, which the engine never holds, is escaped as its U+0000.
     std::string bytes;
-    for (const char c : text) bytes += c == '\0' ? std::string_view("\xC0\x80") : std::string_view(&c, 1);
+    for (const char c : text)
+        bytes += c == '\0' ? std::string_view("\xC0\x80") : std::string_view(&c, 1);
     std::string out = "x";
     zalref::AppendEscaped(out, text, how, room);
     FUZZ_CHECK(out.starts_with("x"));

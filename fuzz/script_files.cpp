@@ -76,7 +76,8 @@ void Open(std::string_view bytes) {
     } else {
         static constexpr char kHex[] = "0123456789ABCDEF";
         const auto byte = static_cast<unsigned char>(body[bad]);
-        const std::string named = std::string("not UTF-8 text (byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
+        const std::string named =
+            std::string("not UTF-8 text (byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
         FUZZ_CHECK(why.starts_with(named + " at offset "));
     }
 }

@@ -18,9 +18,9 @@
 
 // A property of the function under test. A failure says which and where,
 // then aborts, which both libFuzzer and the replay report as a failed input.
-#define FUZZ_CHECK(condition)                                                               \
-    do {                                                                                    \
-        if (!(condition)) fuzz::Fail(#condition, __FILE__, __LINE__);                       \
+#define FUZZ_CHECK(condition)                                         \
+    do {                                                              \
+        if (!(condition)) fuzz::Fail(#condition, __FILE__, __LINE__); \
     } while (false)
 
 namespace fuzz {
@@ -86,7 +86,12 @@ struct Char {
 inline Char DecodeAt(std::string_view bytes, std::size_t at, bool surrogates, bool nul) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
     const unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 0;
+    std::size_t length = lead < 0x80   ? 1
+                         : lead < 0xC0 ? 0
+                         : lead < 0xE0 ? 2
+                         : lead < 0xF0 ? 3
+                         : lead < 0xF8 ? 4
+                                       : 0;
     if (length == 0 || at + length > bytes.size()) return {-1, 1};
     if (length == 1) return {lead, 1};
     long code = lead & (0x7F >> length);

@@ -14,6 +14,7 @@ packages=(
     hyperfine
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64 wine32:i386 dpkg-dev xvfb
+    clang clang-14 libclang-rt-14-dev locales
 )
 
 sudo=""
