@@ -65,8 +65,11 @@ void Open(std::string_view bytes) {
         FUZZ_CHECK(content.has_value());
         // The text is the bytes decoded, line ends as CR LF.
         FUZZ_CHECK(*content == fuzz::LooseText(CrLfEnds(std::string(body))));
-        // Saving it writes those bytes back, line ends as CR LF.
-        FUZZ_CHECK(script_files::Encode(*content) == CrLfEnds(std::string(body)));
+        // Saving it writes those bytes back, line ends as CR LF (after a
+        // byte-order mark when the text begins with U+FEFF).
+        const std::string_view mark = content->starts_with(0xFEFF) ? kBom : "";
+        FUZZ_CHECK(script_files::Encode(*content) ==
+                   std::string(mark) + CrLfEnds(std::string(body)));
         return;
     }
     FUZZ_CHECK(!content.has_value());
