@@ -8,7 +8,9 @@
 # zalrun.exe is on Windows.
 #
 #   bash bench/runner/print_10mb_wine.sh [Linux build, default build/release]
-#                                        [Windows build, default build/mingw-i686]
+#                                        [Windows build, default build/mingw-i686,
+#                                         or build/mingw-x86_64 where this machine
+#                                         runs no 32-bit programs]
 #
 # Prints hyperfine's table and its ratios; a run of zalrun.exe on short texts
 # shows how much of the time is Wine starting up. Makes a Wine prefix of its own
@@ -16,15 +18,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="$(realpath "${1:-build/release}")"
-windows="$(realpath "${2:-build/mingw-i686}")"
-# Wine's 32-bit loader, in a 32-bit prefix, for the 32-bit program.
-wine=/usr/lib/wine/wine
+source bench/windows_run.sh "$PWD"
+windows="$(realpath "${2:-$windows_default_build}")"
 cmake --build "$build" --target zalrun zal_double_recording >/dev/null
 cmake --build "$windows" --target zalrun zal_double_recording >/dev/null
 
 work="$(mktemp -d)"
-export WINEPREFIX="$work/wine" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/linux" "$work/windows" "$work/texts" "$work/none"
 cp "$build/bin/zalrun" "$build/doubles/recording/ZAL.dll" "$work/linux/"
 cp "$windows/bin/zalrun.exe" "$windows/doubles/recording/ZAL.dll" "$work/windows/"

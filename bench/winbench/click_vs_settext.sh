@@ -10,14 +10,17 @@
 #   bash bench/winbench/click_vs_settext.sh [linux-build] [windows-build] [log|result]
 #
 # linux-build (default build/release) holds the test driver and its hook
-# (built with the Windows tests); windows-build (default build/mingw-i686)
-# holds zalbench.exe and the doubles. A fresh Wine prefix and a virtual X
+# (built with the Windows tests, for the same machine as windows-build);
+# windows-build (default build/mingw-i686, or build/mingw-x86_64 where this
+# machine runs no 32-bit programs: bench/windows_run.sh) holds zalbench.exe
+# and the doubles. A fresh Wine prefix and a virtual X
 # screen are made for the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/windows_run.sh" "$root"
 linux_build=$(cd "${1:-$root/build/release}" && pwd)
-windows_build=$(cd "${2:-$root/build/mingw-i686}" && pwd)
+windows_build=$(cd "${2:-$windows_default_build}" && pwd)
 driver=$linux_build/tests/winbench/winbench_driver.exe
 hook=$linux_build/tests/winbench/winbench_hook.dll
 what=${3:-log}
@@ -28,9 +31,7 @@ chars=100000
 for needed in "$driver" "$hook" "$windows_build/bin/zalbench.exe"; do
     [ -e "$needed" ] || { echo "missing: $needed" >&2; exit 1; }
 done
-# Wine's 32-bit loader (the prefix is a 32-bit one).
-loader=/usr/lib/wine/wine
-wineserver=$(dirname "$loader")/wineserver
+loader=$wine
 
 work=$(mktemp -d)
 prefix=$work/prefix
@@ -42,7 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -DLOADER="$loader" -DWINESERVER="$wineserver" -DPREFIX="$prefix" -DDPI=96 \
+cmake -DLOADER="$loader" -DWINESERVER="$wineserver" -DPREFIX="$prefix" -DDPI=96 -DWINEARCH="$WINEARCH" \
     -P "$root/tests/winbench/prefix.cmake" > /dev/null
 
 # A virtual screen: Xvfb tells its display number on the pipe.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# How large a log zalbench.exe (the i686 build, under Wine's 32-bit loader)
-# shows: runs the window test of the huge log with logs of each size given
-# (in millions of characters, default 140 280 420) and prints what Log took
+# How large a log zalbench.exe shows (the build the Windows tests run: the
+# i686 one under Wine's 32-bit loader, or the x86_64 one under wine64 where
+# this machine runs no 32-bit programs; the first line printed says which):
+# runs the window test of the huge log with logs of each size given (in
+# millions of characters, default 140 280 420) and prints what Log took
 # and how long the test ran. A size the window cannot hold shows as Log's one
 # line saying so (49 characters). The test checks the shown length only for a
 # whole number of its 70-character lines (140 and 280 are; 300 is not, and
@@ -12,6 +14,7 @@ set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
 shift || true
 sizes=("${@:-140 280 420}")
+cat "$build/windows-tests.txt"
 prefix="$build/tests/winbench/wine-prefix-144"
 [ -d "$prefix" ] || ctest --test-dir "$build" -R 'winbench.prefix144' >/dev/null
 for millions in ${sizes[*]}; do

@@ -113,7 +113,7 @@ ProcessResult RunUnderWine(const std::filesystem::path& exe, const std::vector<s
     if (loader.empty()) throw std::runtime_error("the build found no Wine to run " + exe.string());
     ProcessOptions wine = options;
     wine.env.emplace("WINEPREFIX", ZAL_WINE_PREFIX);
-    wine.env.emplace("WINEARCH", "win32");
+    wine.env.emplace("WINEARCH", ZAL_WINEARCH);
     wine.env.emplace("WINEDEBUG", "-all");
     std::vector<std::string> wineArgs{exe.string()};
     wineArgs.insert(wineArgs.end(), args.begin(), args.end());

@@ -25,9 +25,10 @@ struct ProcessOptions {
 ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
-// Runs a Windows program (a Unix path to the .exe) under Wine's 32-bit
-// loader, in the 32-bit Wine prefix that the test build makes fresh for the
-// run (the ctest fixture wine_prefix), with Wine's own diagnostics off
+// Runs a Windows program (a Unix path to the .exe) under the Wine loader that
+// the test build chose (Wine's 32-bit loader for the i686 build, wine64 for
+// the x86_64 one), in the Wine prefix that the test build makes fresh for
+// the run (the ctest fixture wine_prefix), with Wine's own diagnostics off
 // (WINEDEBUG=-all).
 // Arguments, options and result as for RunProcess; the exit status is the
 // program's low eight bits (-1 gives 255). The program runs in the Wine

@@ -1,9 +1,12 @@
-# Makes a fresh 32-bit Wine prefix at PREFIX with Wine's loader LOADER and
-# server WINESERVER: the old one's server is stopped and the folder removed
+# Makes a fresh Wine prefix at PREFIX with Wine's loader LOADER and server
+# WINESERVER, of the kind WINEARCH (win32, the default, or win64): the old one's server is stopped and the folder removed
 # first. No display is used, and Wine's offers to install Mono and Gecko are
 # turned off, so nothing waits for a person. Ends once Wine's server has
 # written the new prefix's registry.
-set(wine_env WINEPREFIX=${PREFIX} WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+if(NOT WINEARCH)
+    set(WINEARCH win32)
+endif()
+set(wine_env WINEPREFIX=${PREFIX} WINEARCH=${WINEARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 if(EXISTS ${PREFIX})
     execute_process(COMMAND ${CMAKE_COMMAND} -E env ${wine_env} ${WINESERVER} -k
                     OUTPUT_QUIET ERROR_QUIET TIMEOUT 30)

@@ -1,16 +1,21 @@
-# Makes a fresh 32-bit Wine prefix for the workbench's window tests at PREFIX with
-# Wine's loader LOADER (through the shared prefix script), then sets what
-# those tests need: Wine draws the windows' frames itself (no window manager
-# runs on the test's screen), and the screen has DPI dots per inch.
+# Makes a fresh Wine prefix (of the kind WINEARCH: win32, the default, or
+# win64) for the workbench's window tests at PREFIX with Wine's loader LOADER
+# (through the shared prefix script), then sets what those tests need: Wine
+# draws the windows' frames itself (no window manager runs on the test's
+# screen), and the screen has DPI dots per inch.
 execute_process(
     COMMAND ${CMAKE_COMMAND} -DLOADER=${LOADER} -DWINESERVER=${WINESERVER} -DPREFIX=${PREFIX}
+            -DWINEARCH=${WINEARCH}
             -P ${CMAKE_CURRENT_LIST_DIR}/../support/wine_prefix.cmake
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "the Wine prefix could not be made")
 endif()
 
-set(wine_env WINEPREFIX=${PREFIX} WINEARCH=win32 WINEDEBUG=-all)
+if(NOT WINEARCH)
+    set(WINEARCH win32)
+endif()
+set(wine_env WINEPREFIX=${PREFIX} WINEARCH=${WINEARCH} WINEDEBUG=-all)
 foreach(setting
         "HKCU\\Software\\Wine\\X11 Driver;Decorated;REG_SZ;N"
         "HKCU\\Control Panel\\Desktop;LogPixels;REG_DWORD;${DPI}")

@@ -624,7 +624,8 @@ TEST(WorkbenchAt144Dpi, ClientAreaAndControlsScaledByOneAndAHalf) {
 // --- the release archive as a user gets it ---------------------------------
 
 // The archive unpacked into a folder whose path has Cyrillic letters and
-// spaces (ctest's winbench.archive, after the i686 build's package step).
+// spaces (ctest's winbench.archive, after the package step of the build the
+// window tests run).
 class ReleaseArchiveUnpacked : public ::testing::Test {
 protected:
     void SetUp() override {
