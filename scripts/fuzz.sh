@@ -66,8 +66,9 @@ run() {
     rm -f "$program"
     after=$(find "$findings" -type f | wc -l)
     # Figures: the executions and their rate from the final statistics (or,
-    # in fork mode, from the last status line), the coverage from the last
-    # status line: edges ("cov") and features ("ft").
+    # in fork mode, from the last status line: executions over its time),
+    # the coverage from the last status line: edges ("cov") and features
+    # ("ft").
     local figures
     figures=$(awk -v status="$status" -v found="$((after - before))" '
         /^#[0-9]+/ && / cov: / {
@@ -77,12 +78,15 @@ run() {
                 if ($i == "corp:") corp = $(i + 1)
                 if ($i == "exec/s:" || $i == "exec/s") rate = $(i + 1)
                 if ($i == "oom/timeout/crash:") otc = $(i + 1)
+                if ($i == "time:") { seconds = $(i + 1); sub(/s$/, "", seconds) }
             }
             runs = $1; sub(/^#/, "", runs); sub(/:$/, "", runs)
         }
         /^stat::number_of_executed_units:/ { runs = $2 }
         /^stat::average_exec_per_sec:/ { rate = $2 }
         END {
+            # Fork mode prints the last job'"'"'s rate: the average is wanted.
+            if (otc != "" && seconds > 0) rate = int(runs / seconds)
             printf "executions %s, %s exec/s, coverage %s edges / %s features, corpus %s", runs, rate, cov, ft, corp
             if (otc != "") printf ", oom/timeout/crash %s", otc
             printf ", new findings %d, exit %d", found, status
