@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/heap.h"
 #include "platform/script_file.h"
 #include "reference/engine_text.h"
 
@@ -70,33 +71,33 @@ void Try(js_State* J, const Step& step) {
     if (failed) OutOfMemory(J);
 }
 
-// The engine's allocator, counted against the heap's limit. Each block
-// carries its size in a header, so that a reallocation or a release knows
-// what it gives back.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
+// The engine's allocator, counted against the heap's limit. The count is of
+// the blocks' usable sizes, as the C runtime reports them, so that a block
+// carries nothing beyond what the runtime itself puts around it. A block is
+// refused when what it asks for would take the count past the limit; the
+// runtime's rounding on top of the request (a few bytes, or less than a page
+// for the largest blocks) is counted once the block is had, so the count can
+// pass the limit by that much.
 void* Allocate(void* context, void* block, int size) {
-    Heap& heap = *static_cast<Heap*>(context);
-    void* base = block ? static_cast<char*>(block) - kHeader : nullptr;
-    const std::size_t old = base ? *static_cast<std::size_t*>(base) : 0;
+    Heap& counted = *static_cast<Heap*>(context);
+    const std::size_t old = heap::BlockSize(block);
     if (size <= 0) {
-        heap.used -= old;
-        std::free(base);
+        counted.used -= old;
+        std::free(block);
         return nullptr;
     }
     const auto wanted = static_cast<std::size_t>(size);
-    if (wanted > old && heap.used - old + wanted > heap.limit) {
-        heap.refusedByLimit = true;
+    if (wanted > old && counted.used - old + wanted > counted.limit) {
+        counted.refusedByLimit = true;
         return nullptr;
     }
-    void* grown = std::realloc(base, wanted + kHeader);
+    void* grown = std::realloc(block, wanted);
     if (!grown) {
-        heap.refusedBySystem = true;
+        counted.refusedBySystem = true;
         return nullptr;
     }
-    heap.used = heap.used - old + wanted;
-    *static_cast<std::size_t*>(grown) = wanted;
-    return static_cast<char*>(grown) + kHeader;
+    counted.used = counted.used - old + heap::BlockSize(grown);
+    return grown;
 }
 
 // Runs the job that the Interpreter holds.

@@ -53,7 +53,7 @@ inline constexpr ZalInt kCheckOnly = 0;
 
 // The engine's heap, counted. Lives longer than the js_State it serves.
 struct Heap {
-    std::size_t used = 0;
+    std::size_t used = 0;  // the usable sizes of the blocks the engine holds
     std::size_t limit = kHeapLimit;
     bool refusedByLimit = false;   // an allocation failed at the limit
     bool refusedBySystem = false;  // the system had no memory to give

@@ -11,7 +11,7 @@ packages=(
     libmujs-dev mujs
     qt6-base-dev fonts-dejavu-core
     fonts-wine
-    hyperfine
+    hyperfine time
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64 wine32:i386 dpkg-dev xvfb
     clang clang-14 libclang-rt-14-dev locales

@@ -1,7 +1,9 @@
 // What the workbench costs on big interpreter texts, each figure next to the
 // plainest work on the same data:
 //   StrToList on a 10 MB text of 200,000 lines / a scan that only counts the
-//   CR LF pairs of that text;
+//   CR LF pairs of that text, and / adding the same 200,000 entries to the
+//   same list from pieces found beforehand (what the entries alone cost: an
+//   allocation and a copy each);
 //   a click of Run whose log has 200,000 lines / setting the same lines into
 //   the same Log control in one call;
 //   a click of Run whose result has 100,000 characters / setting the same
@@ -12,10 +14,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "workbench/main.h"
@@ -57,6 +61,30 @@ void SplitLines(benchmark::State& state) {
     TStringList list;
     for (auto _ : state) {
         StrToList(&list, log, u"0");
+        benchmark::DoNotOptimize(list.Count());
+    }
+    if (list.Count() != kLines) state.SkipWithError("wrong number of entries");
+    state.SetBytesProcessed(state.iterations() * log.size() * sizeof(WideChar));
+}
+
+// The entries that StrToList makes of the log, added from pieces cut out
+// once beforehand: the list's own share of StrToList's time.
+void AddTheSameEntries(benchmark::State& state) {
+    const text::WideString& log = Log();
+    const text::WideView whole = log;
+    std::vector<text::WideView> pieces;
+    TStringList split;
+    StrToList(&split, log, u"0");
+    size_t at = 0;
+    for (const text::WideString& entry : split.Items()) {
+        at = whole.find(entry, at);
+        pieces.push_back(whole.substr(at, entry.size()));
+        at += entry.size();
+    }
+    TStringList list;
+    for (auto _ : state) {
+        list.Clear();
+        for (const text::WideView piece : pieces) list.Add(piece);
         benchmark::DoNotOptimize(list.Count());
     }
     if (list.Count() != kLines) state.SkipWithError("wrong number of entries");
@@ -175,6 +203,8 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("CountCrLf/10MB", CountCrLf)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("StrToList/10MB", SplitLines)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AddTheSameEntries/10MB", AddTheSameEntries)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("RunClick/log200000", ClickWithBigLog)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SetPlainText/log200000", SetSameTextInOneCall)

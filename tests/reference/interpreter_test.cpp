@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -384,6 +385,26 @@ TEST_F(Interpreter, RunawayScriptEndsAtTheHeapLimit) {
     EXPECT_THAT(Vars(), StartsWith("s = \"xxxx"));
     EXPECT_EQ(Run(u"s = null; [1, 2].join('+')"), "1+2");
     EXPECT_EQ(Log(), "");
+}
+
+// The heap's count gives back all that a run took: a script that fills the
+// heap to its limit with short strings, then drops them as it ends, gets as
+// many the second time as the first. A count that kept a few bytes of each
+// block would leave the second run fewer.
+TEST_F(Interpreter, EachRunGetsTheWholeHeapBack) {
+    const std::u16string fill =
+        u"var kept = [], count = 0, text = new Array(400).join('x');"
+        u"try { for (;;) kept.push(kept.length + text); }"
+        u"finally { count = kept.length; kept = null; }";
+    const auto fillAndCount = [&] {
+        Run(fill);
+        const std::string count = Run(u"count");
+        EXPECT_THAT(count, MatchesRegex("[0-9]+"));
+        return std::atol(count.c_str());
+    };
+    const long first = fillAndCount();
+    EXPECT_GT(first, 500000);
+    EXPECT_NEAR(fillAndCount(), first, first / 100);
 }
 
 // With little address space left, every allocation that fails, in the engine

@@ -592,19 +592,35 @@ private:
     }
 
     // The last line of an edit, read on its own: a control may hold more
-    // than is worth copying whole.
+    // than is worth copying whole. The line is selected and copied to the
+    // clipboard by the control itself: EM_GETLINE, whose buffer would cross
+    // the processes, comes back cut short under the 64-bit Wine.
     void LastLine(HWND control) {
         const LRESULT last = Ask(control, EM_GETLINECOUNT) - 1;
         const LRESULT start = Ask(control, EM_LINEINDEX, static_cast<WPARAM>(last));
-        const size_t length = static_cast<size_t>(Ask(control, EM_LINELENGTH, start));
-        // EM_GETLINE takes the buffer's size in its first word. (Wine, copying
-        // the line between processes, takes that size for bytes: the buffer
-        // is given room for twice the line.)
-        std::wstring line(2 * length + 2, L'\0');
-        line[0] = static_cast<wchar_t>(std::min<size_t>(line.size(), 0xFFFF));
-        Ask(control, EM_GETLINE, static_cast<WPARAM>(last), reinterpret_cast<LPARAM>(line.data()));
-        line.resize(length);
+        const LRESULT length = Ask(control, EM_LINELENGTH, static_cast<WPARAM>(start));
+        Ask(control, EM_SETSEL, static_cast<WPARAM>(start), start + length);
+        Ask(control, WM_COPY);
+        std::wstring line;
+        if (length > 0) line = ClipboardText();
         Say("lastline=" + Escape(line));
+    }
+
+    static std::wstring ClipboardText() {
+        const DWORD until = GetTickCount() + 5000;
+        while (!OpenClipboard(nullptr)) {
+            if (GetTickCount() > until) throw Failure{"cannot open the clipboard"};
+            Sleep(10);
+        }
+        std::wstring text;
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = chars;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+        return text;
     }
 
     void View(HWND control) {

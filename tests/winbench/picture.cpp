@@ -49,10 +49,10 @@ std::string Escape(const std::string& text) {
 void Make(const fs::path& script, const fs::path& picture) {
     TempDir dir;
     const fs::path prefix = dir.path() / "prefix";
-    const auto made = RunProcess(
-        CMAKE_COMMAND, {"-DLOADER=" WINBENCH_LOADER, "-DWINESERVER=" WINBENCH_WINESERVER,
-                        "-DPREFIX=" + prefix.string(), "-DDPI=96",
-                        "-DWINEARCH=" WINBENCH_WINEARCH, "-P", WINBENCH_PREFIX_SCRIPT});
+    const auto made =
+        RunProcess(CMAKE_COMMAND, {"-DLOADER=" WINBENCH_LOADER, "-DWINESERVER=" WINBENCH_WINESERVER,
+                                   "-DPREFIX=" + prefix.string(), "-DDPI=96",
+                                   "-DWINEARCH=" WINBENCH_WINEARCH, "-P", WINBENCH_PREFIX_SCRIPT});
     if (made.status != 0) throw std::runtime_error("no Wine prefix: " + made.out + made.err);
 
     const fs::path folder = dir.path() / "run";
