@@ -16,6 +16,7 @@ packages=(
     wine64 wine32:i386 dpkg-dev xvfb
     acl
     python3 file lintian desktop-file-utils man-db
+    clang clang-14 libclang-rt-14-dev locales
 )
 
 sudo=""
