@@ -32,7 +32,12 @@ inline constexpr std::size_t kLogLimit = std::size_t{16} << 20;
 // The memory one interpreter state may hold: the engine's heap, counted by
 // its allocator. An allocation beyond it fails as if the system had no memory
 // left, which ends the script with an out-of-memory error.
-inline constexpr std::size_t kHeapLimit = std::size_t{512} << 20;
+// (A build may set another, in MiB, with ZAL_REFERENCE_HEAP_MIB: the fuzz
+// build keeps its scripts small.)
+#ifndef ZAL_REFERENCE_HEAP_MIB
+#define ZAL_REFERENCE_HEAP_MIB 512
+#endif
+inline constexpr std::size_t kHeapLimit = std::size_t{ZAL_REFERENCE_HEAP_MIB} << 20;
 
 // RunFile reads script files up to this size.
 inline constexpr std::size_t kScriptFileLimit = std::size_t{256} << 20;

@@ -15,6 +15,8 @@ packages=(
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64 wine32:i386 dpkg-dev xvfb
     acl
+    python3 file lintian desktop-file-utils man-db
+    clang clang-14 libclang-rt-14-dev locales
 )
 
 sudo=""

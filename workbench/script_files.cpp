@@ -149,7 +149,11 @@ std::string Encode(text::WideView content, const Form& form) {
             lines.push_back(c);
         }
     }
-    std::string bytes = form.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    // A text that itself begins with U+FEFF gets a byte-order mark before
+    // it whatever the form: opening drops a mark at the start, and the
+    // character stays.
+    const bool mark = form.byteOrderMark || (!lines.empty() && lines.front() == 0xFEFF);
+    std::string bytes = mark ? "\xEF\xBB\xBF" : "";
     bytes += text::ToUtf8(lines);
     return bytes;
 }

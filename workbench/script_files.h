@@ -50,7 +50,9 @@ std::optional<Script> Decode(std::string_view bytes, std::string& why);
 
 // The bytes of a script file for the text: UTF-8, with a byte-order mark if
 // the form has one, every line end (LF, CR LF or a lone CR) written as the
-// form's.
+// form's. (A text that begins with U+FEFF is written after a byte-order mark
+// in any form, so that Decode gives the character back instead of dropping
+// it as the mark.)
 std::string Encode(text::WideView content, const Form& form);
 
 // Reads and decodes the file. An Exception saying "Cannot open "<name>": "

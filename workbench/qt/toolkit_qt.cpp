@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -15,6 +16,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -651,12 +655,30 @@ private:
     std::vector<std::unique_ptr<Control>> controls_;
 };
 
+// The program's icon: the drawings of the hicolor theme that the program
+// carries in its resources (":/icons/<n>x<n>/apps/zalbench.png"), or the
+// theme's own "zalbench" where the program was built without them.
+QIcon ProgramIcon() {
+    QIcon icon;
+    QDirIterator files(QStringLiteral(":/icons"), {QStringLiteral("zalbench.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        icon.addFile(file, QImageReader(file).size());
+    }
+    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("zalbench")) : icon;
+}
+
 class QtApp : public App {
 public:
     QtApp() {
         // A QApplication made by the caller (a test) is used as it is.
         if (!QApplication::instance()) own_ = std::make_unique<QApplication>(argc_, argv_);
         RegisterCompatibleFaces();
+        // The window carries the icon of the menu entry, which a desktop
+        // finds by the entry's name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("zalbench"));
+        QApplication::setWindowIcon(ProgramIcon());
     }
 
     std::unique_ptr<Window> NewWindow(const WindowStyle& style) override {

@@ -1,0 +1,1 @@
+print = 1; var console = 2; Array.prototype.x = function () {}; Object.prototype.y = 3; this.z = 4; delete this.JSON; Math

@@ -1,0 +1,1 @@
+var counter = (function () { var c = 0; return function inc(step) { c += step; return c } })(); counter(2); var f2 = counter.bind(null, 3); f2() + counter(1)

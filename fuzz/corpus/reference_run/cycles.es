@@ -1,0 +1,1 @@
+var a = [1]; a.push(a); var o = {}; o.self = o; o.list = a; a.push(o); var p = {q: {r: {s: {t: {u: {v: {w: {x: {y: {z: {deep: 1}}}}}}}}}}}; p

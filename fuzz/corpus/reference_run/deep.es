@@ -1,0 +1,1 @@
+var d = []; for (var i = 0; i < 50; i++) d = [d]; function r(n) { return n ? r(n - 1) + 1 : 0 } r(500)

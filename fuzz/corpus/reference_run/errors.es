@@ -1,0 +1,1 @@
+function thrower() { null.x } try { thrower() } catch (e) { print(e.stack) } var e = new TypeError("bad\u2028line"); throw e

@@ -1,0 +1,1 @@
+var o = {}; Object.defineProperty(this, "g", {get: function () { throw new Error("read") }}); Object.defineProperty(o, "s", {set: function (v) {}, get: function () { return 1 }}); var h = {get x() { return 1 }}; o

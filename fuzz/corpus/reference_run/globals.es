@@ -1,0 +1,1 @@
+var n = 1, s = "two\nlines", b = true, u, z = null; var a = [1, "x", [2, [3]]]; var o = {k: 1, "sp ace": [o], f: function (x) { return x; }}; function f(a, b) { return a + b; } f(n, 2)

@@ -1,0 +1,1 @@
+outer: for (var i = 0; i < 3; i++) { for (var j = 0; j < 3; j++) { if (j == 1) continue outer; if (i == 2) break outer; } } switch (i) { case 2: i = "two"; break; default: i = -1 } with ({w: 1}) { w } i

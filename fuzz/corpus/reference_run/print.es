@@ -1,0 +1,1 @@
+print("a\r\nb\rc\nd"); console.log(1, {}, [2]); console.error("e"); for (var i = 0; i < 5; i++) print(i); "done"

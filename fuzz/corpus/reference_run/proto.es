@@ -1,0 +1,1 @@
+function P(x) { this.x = x } P.prototype.get = function () { return this.x }; var p = new P(5); var q = Object.create(p, {y: {value: 2, enumerable: false}}); Object.freeze(q); [q.get(), Object.keys(q).length, typeof q, q instanceof P, "x" in q, void 0]

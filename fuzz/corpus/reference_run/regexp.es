@@ -1,0 +1,1 @@
+var m = "aaa-bbb".replace(/(a+)-(b+)/, "$2$1").split(""); var j = JSON.parse("{\"a\":[1,2,{\"b\":null}]}"); m.join("|") + JSON.stringify(j)

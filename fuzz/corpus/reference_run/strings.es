@@ -1,0 +1,1 @@
+var t = "\uD800 alone \uDC00 \u0000 nul \u0085 \u2029 \x7f \t\r\n"; var k = {}; k["a\nb"] = t; k[t] = 1; print(t, t.length); t

@@ -1,0 +1,1 @@
+var d = new Date(0), r = /a+b/g, err = new RangeError("r"), nb = new Number(3), ns = new String("s"), bo = new Boolean(false), arr = new Array(5); arr[7] = arr; var fn = Function("a", "b", "return a"); JSON.stringify({d: d, r: r})
