@@ -111,12 +111,21 @@ protected:
     // "text|button,button,...", once it was answered.
     std::shared_ptr<QString> Answer(QMessageBox::StandardButton button) {
         auto asked = std::make_shared<QString>();
-        auto tries = std::make_shared<int>(0);
-        auto look = std::make_shared<std::function<void()>>();
-        *look = [asked, button, tries, look] {
+        QTimer::singleShot(0, BoxAnswer{asked, button, 0});
+        return asked;
+    }
+
+    // Looks for the message box every 10 ms, 500 times at most; each look
+    // that finds none sets a copy of itself to look again.
+    struct BoxAnswer {
+        std::shared_ptr<QString> asked;
+        QMessageBox::StandardButton button;
+        int tries;
+
+        void operator()() const {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) {
-                if (++*tries < 500) QTimer::singleShot(10, *look);
+                if (tries < 500) QTimer::singleShot(10, BoxAnswer{asked, button, tries + 1});
                 return;
             }
             QStringList buttons;
@@ -124,10 +133,8 @@ protected:
             buttons.sort();
             *asked = box->text() + "|" + buttons.join(',');
             if (QAbstractButton* answer = box->button(button)) answer->click();
-        };
-        QTimer::singleShot(0, *look);
-        return asked;
-    }
+        }
+    };
 
     // Starts as the program does, without entering the message loop.
     void Open() {
@@ -462,11 +469,21 @@ protected:
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         auto title = std::make_shared<QString>();
-        // A question asked first (see Answer) is waited out.
-        auto look = std::make_shared<std::function<void()>>();
-        *look = [title, path, look] {
+        QTimer::singleShot(0, DialogAnswer{title, path});
+        QTest::keyClick(script, key, modifiers);
+        QTest::qWait(1);
+        return *title;
+    }
+
+    // Answers the file dialog with the path once it is open; a question
+    // asked first (see Answer) is waited out, looking again every 10 ms.
+    struct DialogAnswer {
+        std::shared_ptr<QString> title;
+        std::string path;
+
+        void operator()() const {
             if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                QTimer::singleShot(10, *look);
+                QTimer::singleShot(10, DialogAnswer{title, path});
                 return;
             }
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -485,7 +502,7 @@ protected:
             }
             // A message box the dialog shows instead of taking the name is
             // noted and closed (while the dialog lives).
-            QTimer::singleShot(200, dialog, [title] {
+            QTimer::singleShot(200, dialog, [title = title] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                     *title += " | " + box->text();
                     box->reject();
@@ -494,12 +511,8 @@ protected:
             QTest::keyClick(name, Qt::Key_Return);
             // A dialog that did not take the name is cancelled.
             if (dialog->isVisible()) dialog->reject();
-        };
-        QTimer::singleShot(0, *look);
-        QTest::keyClick(script, key, modifiers);
-        QTest::qWait(1);
-        return *title;
-    }
+        }
+    };
 
     QPlainTextEdit* script = nullptr;
 };
