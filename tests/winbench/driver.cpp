@@ -351,12 +351,16 @@ private:
     // shares the program's input state; a key that nothing uses is sent after
     // that input, and the shared key state shows it down only when the
     // program took it from its queue, after everything before it.
-    void Settle() {
+    // A long text typed at once gets time in proportion to its length
+    // (`inputs`, the key presses and releases sent before): a busy machine
+    // under Wine takes tens of milliseconds for each.
+    void Settle(size_t inputs = 0) {
         Foreground();
+        const DWORD allowed = patience + static_cast<DWORD>(std::min<size_t>(inputs, 100000) * 50);
         for (const bool up : {false, true}) {
             INPUT marker = Key(kMarkerKey, up);
             SendInput(1, &marker, sizeof marker);
-            const DWORD until = GetTickCount() + patience;
+            const DWORD until = GetTickCount() + allowed;
             while (((GetKeyState(kMarkerKey) & 0x8000) != 0) == up) {
                 if (GetTickCount() > until) throw Failure{"the program does not take input"};
                 Sleep(5);
@@ -470,7 +474,7 @@ private:
     void Send(std::vector<INPUT> inputs) {
         Foreground();
         SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-        Settle();
+        Settle(inputs.size());
     }
 
     void Type(const std::wstring& text) {

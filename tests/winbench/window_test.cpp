@@ -767,10 +767,8 @@ TEST_F(ReleaseArchiveUnpacked, ZalbenchRunsATypedScript) {
                  : c == '\\' ? std::string("\\\\")
                              : std::string(1, c);
     }
-    // (Typing the whole script takes a while on a busy machine.)
-    const Report report =
-        DriveIn(folder, "patience 120\nstart zalbench.exe\nread Log\ntype " + typed +
-                            "\nclick Run\nread Result\nclose Don't Save\n");
+    const Report report = DriveIn(folder, "start zalbench.exe\nread Log\ntype " + typed +
+                                              "\nclick Run\nread Result\nclose Don't Save\n");
     EXPECT_EQ(report("Log"), " DLL version ZAL reference interpreter " ZAL_VERSION ", MuJS 1.3.2");
     EXPECT_EQ(report("Result"), "found 10 primes");
     EXPECT_EQ(report("exit"), "0");
