@@ -469,25 +469,31 @@ protected:
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         auto title = std::make_shared<QString>();
-        QTimer::singleShot(0, DialogAnswer{title, path});
+        auto pressing = std::make_shared<bool>(true);
+        QTimer::singleShot(0, DialogAnswer{title, path, pressing});
         QTest::keyClick(script, key, modifiers);
+        // The key's work is done (a dialog it opened has closed): no later
+        // look answers anything.
+        *pressing = false;
         QTest::qWait(1);
         return *title;
     }
 
-    // Answers the file dialog with the path once it is open; a question
-    // asked first (see Answer) is waited out, looking again every 10 ms.
+    // Answers the file dialog with the path once it is open, looking again
+    // every 10 ms while the key's work goes on: a question asked first (see
+    // Answer) is waited out, and so is a dialog not yet shown.
     struct DialogAnswer {
         std::shared_ptr<QString> title;
         std::string path;
+        std::shared_ptr<bool> pressing;
 
         void operator()() const {
-            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                QTimer::singleShot(10, DialogAnswer{title, path});
+            if (!*pressing) return;
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, DialogAnswer{title, path, pressing});
                 return;
             }
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
             *title = dialog->windowTitle();
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(name, nullptr);
