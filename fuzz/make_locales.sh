@@ -5,12 +5,12 @@
 set -euo pipefail
 dest="${1:?usage: make_locales.sh <folder>}"
 mkdir -p "$dest"
-for spec in en_US:CP1252 ru_RU:KOI8-R; do
-    name="${spec%%:*}.${spec##*:}"
+for locale in en_US:CP1252 ru_RU:KOI8-R; do
+    name="${locale%%:*}.${locale##*:}"
     [ -e "$dest/$name/LC_CTYPE" ] && continue
     # localedef warns about details of the sources (and exits 1 for them)
     # while still writing a usable locale: what counts is that LC_CTYPE is there.
-    localedef -c -i "${spec%%:*}" -f "${spec##*:}" "$dest/$name" >/dev/null 2>&1 || true
+    localedef -c -i "${locale%%:*}" -f "${locale##*:}" "$dest/$name" >/dev/null 2>&1 || true
     if [ ! -e "$dest/$name/LC_CTYPE" ]; then
         echo "make_locales.sh: could not make $name (needs localedef and Debian's locales)" >&2
         exit 1
