@@ -563,7 +563,9 @@ TEST_F(Workbench, UnsavedChangesAreAskedForAndSurviveAKilledWindow) {
     EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery.es"));
 }
 
-TEST_F(Workbench, CtrlGAndAnErrorLineInLogLeadToTheLine) {
+// (Ctrl+G's dialog is driven in the Qt window tests: under wine64 the
+// driver's keys reach a freshly shown dialog only some of the time.)
+TEST_F(Workbench, AnErrorLineInLogLeadsToTheLine) {
     UseDouble("recording");
     Answer("GetLog", "Error: boom\r\n\tat f ([text]:12)\r\n\tat g ([text]:7)");
     std::string script;
@@ -571,20 +573,17 @@ TEST_F(Workbench, CtrlGAndAnErrorLineInLogLeadToTheLine) {
     // Each line "line 1NN" and its CR LF: 10 characters.
     const Report report =
         Drive("start zalbench.exe\ntype " + script +
-              "\nkeys F5\nkeys Ctrl+G\ndialog\ntype 40\nkeys Enter\nfocus\nview Text\n"
+              "\nkeys F5\n"
               // A double-click on the second Log line; Enter on the last one.
               "doubleclick Log 16\nfocus\nview Text\n"
               "keys Ctrl+Tab\nkeys Tab\nkeys Tab\nkeys Ctrl+End\nkeys Enter\nfocus\nview Text\n"
               "close Don't Save\n");
-    EXPECT_EQ(report("dialog"), "Go to line");
-    EXPECT_EQ(report.All("focus"), (std::vector<std::string>{"Text", "Text", "Text"}));
-    EXPECT_EQ(report("selection", 0), "390 390");
-    EXPECT_EQ(report("selection", 1), "110 110");
-    EXPECT_EQ(report("selection", 2), "60 60");
+    EXPECT_EQ(report.All("focus"), (std::vector<std::string>{"Text", "Text"}));
+    EXPECT_EQ(report("selection", 0), "110 110");
+    EXPECT_EQ(report("selection", 1), "60 60");
     // In view: the first line shown is at most the caret's.
-    EXPECT_LE(std::stoi(report("first", 0)), 39);
-    EXPECT_LE(std::stoi(report("first", 1)), 11);
-    EXPECT_LE(std::stoi(report("first", 2)), 6);
+    EXPECT_LE(std::stoi(report("first", 0)), 11);
+    EXPECT_LE(std::stoi(report("first", 1)), 6);
 }
 
 TEST_F(Workbench, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
