@@ -416,8 +416,10 @@ void TIDEForm::OpenFile(text::WideView fileName) {
         // The file as it is before the read: a change while it is read shows
         // as a change at the next save.
         const std::optional<file_stamp::Stamp> stamp = file_stamp::Of(fileName);
-        const script_files::Script script = script_files::Read(fileName);
+        script_files::Script script = script_files::Read(fileName);
         Text->SetText(script.text);
+        // The control holds the text now: this copy goes before the next.
+        text::WideString().swap(script.text);
         // Another file's script is not one undo away under this file's name.
         Text->ClearUndo();
         // As the control gives it back, its lines joined by CR LF.

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <QTextStream>
@@ -44,15 +43,16 @@ void Probe(QWidget* window) {
     for (const QSize& size : window->windowIcon().availableSizes())
         icon += QStringLiteral(" %1").arg(size.width());
     Report(QStringLiteral("icon:%1\n").arg(icon));
-    auto* log = window->findChild<QPlainTextEdit*>(QStringLiteral("Log"));
-    auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("Text"));
+    // The memos are found by name and read through their text property.
+    auto* log = window->findChild<QWidget*>(QStringLiteral("Log"));
+    auto* text = window->findChild<QWidget*>(QStringLiteral("Text"));
     auto* run = window->findChild<QPushButton*>(QStringLiteral("Run"));
     auto* result = window->findChild<QLineEdit*>(QStringLiteral("Result"));
     if (!log || !text || !run || !result) {
         Report(QStringLiteral("controls missing\n"));
     } else {
-        Report(QStringLiteral("log: %1\n").arg(log->toPlainText()));
-        text->setPlainText(ReadScript());
+        Report(QStringLiteral("log: %1\n").arg(log->property("plainText").toString()));
+        text->setProperty("plainText", ReadScript());
         run->click();
         Report(QStringLiteral("result: %1\n").arg(result->text()));
     }

@@ -8,16 +8,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextCursor>
 #include <QThread>
 #include <cstdio>
 #include <string>
 
 #include "tests/support/process.h"
 #include "workbench/main.h"
+#include "workbench/qt/memo_widget.h"
 
 namespace {
 
@@ -55,9 +54,9 @@ int main(int argc, char** argv) {
         while (window->frameGeometry() == window->geometry() && timer.elapsed() < 5000) Settle(50);
         window->activateWindow();
     }
-    auto* text = window->findChild<QPlainTextEdit*>("Text");
-    text->setPlainText(QString::fromUtf8(testing_support::ReadFile(argv[1])));
-    text->moveCursor(QTextCursor::End);
+    auto* text = window->findChild<memo::MemoWidget*>("Text");
+    text->SetPlainText(QString::fromUtf8(testing_support::ReadFile(argv[1])));
+    text->Select(text->Text().Size(), text->Text().Size());
     text->setFocus();
     window->findChild<QPushButton*>("Run")->click();
     Settle(offscreen ? 0 : 500);

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -25,7 +24,6 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
@@ -41,6 +39,7 @@
 
 #include "tests/support/process.h"
 #include "workbench/main.h"
+#include "workbench/qt/memo_widget.h"
 #include "workbench/script_files.h"
 
 // For test messages.
@@ -188,17 +187,16 @@ TEST_F(QtWindow, GeometryCaptionsAndLook) {
 
     ExpectGeometry(kDesigned);
     for (const char* name : {"Text", "Log", "Stacks"}) {
-        auto* memo = Find<QPlainTextEdit>(name);
+        auto* memo = Find<memo::MemoWidget>(name);
         ASSERT_NE(memo, nullptr);
         EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << name;
         EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << name;
-        EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap) << name;
     }
     EXPECT_EQ(Find<QPushButton>("Run")->text(), "Run");
     EXPECT_EQ(Find<QPushButton>("Run")->toolTip(), "Run the script (Ctrl+Enter, F5)");
     EXPECT_TRUE(Find<QLineEdit>("Result")->text().isEmpty());
-    EXPECT_TRUE(Find<QPlainTextEdit>("Text")->toPlainText().isEmpty());
-    EXPECT_EQ(Find<QPlainTextEdit>("Log")->toPlainText(), " DLL version GetVersion");
+    EXPECT_TRUE(Find<memo::MemoWidget>("Text")->PlainText().isEmpty());
+    EXPECT_EQ(Find<memo::MemoWidget>("Log")->PlainText(), " DLL version GetVersion");
 }
 
 TEST_F(QtWindow, ControlsFollowTheWindowSizeDownToTheMinimum) {
@@ -246,15 +244,12 @@ TEST_F(QtWindow, TheCompatibleFaceIsUsedWhereTahomaIsMissing) {
 TEST_F(QtWindow, TabStopsAreFourCharactersApart) {
     Open();
     for (const char* name : {"Text", "Log", "Stacks"}) {
-        auto* memo = Find<QPlainTextEdit>(name);
-        memo->setPlainText("\tX");
-        QTextCursor cursor = memo->textCursor();
-        cursor.setPosition(0);
-        memo->setTextCursor(cursor);
-        const int before = memo->cursorRect().left();
-        cursor.setPosition(1);
-        memo->setTextCursor(cursor);
-        const double tab = memo->cursorRect().left() - before;
+        auto* memo = Find<memo::MemoWidget>(name);
+        memo->SetPlainText("\tX");
+        memo->Select(0, 0);
+        const int before = memo->CaretRect().left();
+        memo->Select(1, 1);
+        const double tab = memo->CaretRect().left() - before;
         EXPECT_NEAR(tab, 4 * QFontMetricsF(memo->font()).averageCharWidth(), 1.0) << name;
     }
 }
@@ -284,12 +279,12 @@ TEST_F(QtWindow, LogAndStacksEndWithTheirLastLineInView) {
     Open();
     QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
     for (const char* name : {"Log", "Stacks"}) {
-        auto* memo = Find<QPlainTextEdit>(name);
+        auto* memo = Find<memo::MemoWidget>(name);
         const QScrollBar* bar = memo->verticalScrollBar();
         EXPECT_GT(bar->maximum(), 0) << name;
         EXPECT_EQ(bar->value(), bar->maximum()) << name;
-        EXPECT_TRUE(memo->textCursor().atEnd()) << name;
-        EXPECT_TRUE(memo->viewport()->rect().contains(memo->cursorRect())) << name;
+        EXPECT_EQ(memo->Position(), memo->Text().Size()) << name;
+        EXPECT_TRUE(memo->viewport()->rect().contains(memo->CaretRect())) << name;
     }
 }
 
@@ -297,12 +292,9 @@ TEST_F(QtWindow, KeysRunTheScriptOnceAndTheFocusComesBackToText) {
     Open();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    auto* script = Find<QPlainTextEdit>("Text");
-    script->setPlainText("first line\nsecond line");
-    QTextCursor selection = script->textCursor();
-    selection.setPosition(3);
-    selection.setPosition(14, QTextCursor::KeepAnchor);
-    script->setTextCursor(selection);
+    auto* script = Find<memo::MemoWidget>("Text");
+    script->SetPlainText("first line\nsecond line");
+    script->Select(3, 14);
     const struct {
         const char* how;
         const char* from;
@@ -326,14 +318,14 @@ TEST_F(QtWindow, KeysRunTheScriptOnceAndTheFocusComesBackToText) {
     // A mouse click too; nothing typed into Text, its selection as it was.
     QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
     EXPECT_EQ(QApplication::focusWidget(), script);
-    EXPECT_EQ(script->toPlainText(), "first line\nsecond line");
-    EXPECT_EQ(script->textCursor().anchor(), 3);
-    EXPECT_EQ(script->textCursor().position(), 14);
+    EXPECT_EQ(script->PlainText(), "first line\nsecond line");
+    EXPECT_EQ(script->Anchor(), 3);
+    EXPECT_EQ(script->Position(), 14);
     EXPECT_EQ(RunTexts(), 7);
     // Enter in Text is still a line break.
     QTest::keyClick(script, Qt::Key_Return);
     EXPECT_EQ(RunTexts(), 7);
-    EXPECT_EQ(script->toPlainText(), "fir\nond line");
+    EXPECT_EQ(script->PlainText(), "fir\nond line");
 }
 
 TEST_F(QtWindow, TheBusyCursorIsTheWaitCursorUntilItEnds) {
@@ -349,13 +341,13 @@ TEST_F(QtWindow, TabInTextInsertsATabAndTheOtherKeysMoveTheFocusInOrder) {
     Open();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    auto* script = Find<QPlainTextEdit>("Text");
+    auto* script = Find<memo::MemoWidget>("Text");
     script->setFocus();
     QTest::keyClicks(script, "if (x)");
     QTest::keyClick(script, Qt::Key_Return);
     QTest::keyClick(script, Qt::Key_Tab);
     QTest::keyClicks(script, "y();");
-    EXPECT_EQ(script->toPlainText(), "if (x)\n\ty();");
+    EXPECT_EQ(script->PlainText(), "if (x)\n\ty();");
     EXPECT_EQ(QApplication::focusWidget(), script);
 
     // Ctrl+Tab leaves Text forward; Tab goes on through the others.
@@ -375,7 +367,7 @@ TEST_F(QtWindow, TabInTextInsertsATabAndTheOtherKeysMoveTheFocusInOrder) {
     order += press(Qt::Key_Tab);
     order += press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(order, "Text Stacks Log Stacks Text Stacks");
-    EXPECT_EQ(script->toPlainText(), "if (x)\n\ty();");
+    EXPECT_EQ(script->PlainText(), "if (x)\n\ty();");
 }
 
 TEST_F(QtWindow, EscDoesNothingInAnyControl) {
@@ -383,10 +375,10 @@ TEST_F(QtWindow, EscDoesNothingInAnyControl) {
     Open();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    auto* script = Find<QPlainTextEdit>("Text");
+    auto* script = Find<memo::MemoWidget>("Text");
     QTest::keyClicks(script, "typed");
     QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
-    const QString log = Find<QPlainTextEdit>("Log")->toPlainText();
+    const QString log = Find<memo::MemoWidget>("Log")->PlainText();
     for (const char* name : {"Text", "Run", "Result", "Log", "Stacks"}) {
         QWidget* control = Find<QWidget>(name);
         control->setFocus();
@@ -395,9 +387,9 @@ TEST_F(QtWindow, EscDoesNothingInAnyControl) {
         EXPECT_TRUE(window->isVisible()) << name;
         EXPECT_EQ(QApplication::focusWidget(), control) << name;
     }
-    EXPECT_EQ(script->toPlainText(), "typed");
+    EXPECT_EQ(script->PlainText(), "typed");
     EXPECT_EQ(Find<QLineEdit>("Result")->text(), "the result");
-    EXPECT_EQ(Find<QPlainTextEdit>("Log")->toPlainText(), log);
+    EXPECT_EQ(Find<memo::MemoWidget>("Log")->PlainText(), log);
     EXPECT_EQ(RunTexts(), 1);
 }
 
@@ -413,7 +405,7 @@ TEST_F(QtWindow, TheOutputsAreReadOnlyButSelectableAndStillFilled) {
         QWidget* control = Find<QWidget>(name);
         const auto shown = [&] {
             if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
-            return qobject_cast<QPlainTextEdit*>(control)->toPlainText();
+            return qobject_cast<memo::MemoWidget*>(control)->PlainText();
         };
         const QString before = shown();
         control->setFocus();
@@ -437,7 +429,7 @@ TEST_F(QtWindow, TheOutputsAreReadOnlyButSelectableAndStillFilled) {
     Answer("RunText", "second");
     QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
     EXPECT_EQ(Find<QLineEdit>("Result")->text(), "second");
-    EXPECT_EQ(Find<QPlainTextEdit>("Log")->toPlainText(), "log line");
+    EXPECT_EQ(Find<memo::MemoWidget>("Log")->PlainText(), "log line");
 }
 
 // --- the script as a file -----------------------------------------------------
@@ -449,7 +441,7 @@ protected:
         Open();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        script = Find<QPlainTextEdit>("Text");
+        script = Find<memo::MemoWidget>("Text");
         script->setFocus();
         QTest::keyClicks(script, "typed before");
         // As if opened: nothing unsaved, so no question comes first.
@@ -457,7 +449,7 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return (dir.path() / name).string(); }
-    QString Log() { return Find<QPlainTextEdit>("Log")->toPlainText(); }
+    QString Log() { return Find<memo::MemoWidget>("Log")->PlainText(); }
     QString LastLog() { return Log().split('\n').last(); }
 
     // Presses the key in Text; a file dialog that opens is answered as a
@@ -520,7 +512,7 @@ protected:
         }
     };
 
-    QPlainTextEdit* script = nullptr;
+    memo::MemoWidget* script = nullptr;
 };
 
 TEST_F(QtEditor, CtrlOOpensAFileTypedIntoTheDialog) {
@@ -531,19 +523,19 @@ TEST_F(QtEditor, CtrlOOpensAFileTypedIntoTheDialog) {
     WriteFile(dir.path() / "latin1.es", "caf\xE9");
 
     EXPECT_EQ(PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("cyrillic.es")), "Open");
-    EXPECT_EQ(script->toPlainText(), QString::fromUtf8("var \xD0\xB6 = 1;\nprint(\xD0\xB6);\n"));
+    EXPECT_EQ(script->PlainText(), QString::fromUtf8("var \xD0\xB6 = 1;\nprint(\xD0\xB6);\n"));
     EXPECT_EQ(IDEForm->Text->GetText(), u"var \u0436 = 1;\r\nprint(\u0436);\r\n");
     EXPECT_EQ(LastLog().toStdString(), "Opened \"" + Path("cyrillic.es") + "\"");
     EXPECT_EQ(window->focusWidget(), script);
-    EXPECT_EQ(script->textCursor().position(), 0);
+    EXPECT_EQ(script->Position(), 0);
 
     PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("bom.js"));
-    EXPECT_EQ(script->toPlainText(), "a\nb");
+    EXPECT_EQ(script->PlainText(), "a\nb");
 
     // Not UTF-8: Text as it was, one line in Log.
     const QString log = Log();
     PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("latin1.es"));
-    EXPECT_EQ(script->toPlainText(), "a\nb");
+    EXPECT_EQ(script->PlainText(), "a\nb");
     EXPECT_EQ(Log(), log + "\nCannot open \"" + QString::fromStdString(Path("latin1.es")) +
                          "\": not UTF-8 text (byte 0xE9 at offset 3)");
     EXPECT_EQ(text::ToUtf8(IDEForm->FileName), Path("bom.js"));
@@ -554,7 +546,7 @@ TEST_F(QtEditor, CtrlOOpensAFileTypedIntoTheDialog) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(script->toPlainText(), "a\nb");
+    EXPECT_EQ(script->PlainText(), "a\nb");
 }
 
 TEST_F(QtEditor, CtrlSAsksOnlyWithoutAFileAndCtrlShiftSAlways) {
@@ -616,7 +608,7 @@ TEST_F(QtEditor, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
         const text::WideString decoded = script_files::Decode(file.bytes, why).value().text;
         EXPECT_EQ(IDEForm->Text->GetText(), decoded);
         // Only the line ends break lines on the screen.
-        EXPECT_EQ(static_cast<size_t>(script->blockCount()),
+        EXPECT_EQ(static_cast<size_t>(script->Text().LineCount()),
                   std::count(decoded.begin(), decoded.end(), u'\n') + 1);
         EXPECT_TRUE(IDEForm->SaveFile(name));
         EXPECT_EQ(ReadFile(dir.path() / "script.es"), file.bytes);
@@ -635,39 +627,98 @@ TEST_F(QtEditor, AFileOpenedAndSavedUneditedStaysByteForByteTheSame) {
     EXPECT_EQ(IDEForm->Text->GetText(), u"ab\u2029c\r\nd");
 }
 
-TEST_F(QtEditor, AFileThatWouldNotFitInMemoryIsRefusedBeforeItIsTaken) {
+// The program may take `more` bytes of address space than it has now.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t more) {
+        unsigned long long pages = 0;
+        std::FILE* statm = std::fopen("/proc/self/statm", "r");
+        EXPECT_NE(statm, nullptr);
+        if (!statm) return;
+        EXPECT_EQ(std::fscanf(statm, "%llu", &pages), 1);
+        std::fclose(statm);
+        getrlimit(RLIMIT_AS, &was_);
+        rlimit limit = was_;
+        limit.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + more;
+        set_ = setrlimit(RLIMIT_AS, &limit) == 0;
+        EXPECT_TRUE(set_);
+    }
+    ~AddressSpaceLimit() {
+        if (set_) setrlimit(RLIMIT_AS, &was_);
+    }
+
+private:
+    rlimit was_{};
+    bool set_ = false;
+};
+
+TEST_F(QtEditor, DegenerateFilesCostAFewTimesTheirSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#else
+    // 16 MiB of empty lines, of one-character lines, and one 16 MiB line,
+    // each opened with room for 8 times its size: the file's bytes, its
+    // UTF-16 text twice over (decoded, and held), and the script before it.
+    const size_t size = script_files::kSizeLimit - 1;
+    std::string shortLines;
+    for (shortLines.reserve(size); shortLines.size() + 2 <= size;) shortLines += "x\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int lines;
+    } files[] = {
+        {"empty-lines.es", std::string(size, '\n'), static_cast<int>(size) + 1},
+        {"short-lines.es", std::move(shortLines), static_cast<int>(size / 2) + 1},
+        {"one-line.es", std::string(size, 'x'), 1},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        WriteFile(dir.path() / file.name, file.bytes);
+        {
+            AddressSpaceLimit limit(8 * static_cast<rlim_t>(size));
+            IDEForm->OpenFile(text::FromUtf8(Path(file.name)));
+        }
+        EXPECT_EQ(LastLog().toStdString(), "Opened \"" + Path(file.name) + "\"");
+        EXPECT_EQ(IDEForm->Text->LineCount(), file.lines);
+        // Drawn at the end of the file: only what is in view is laid out.
+        const long long drawn = script->CharactersDrawn();
+        QTest::keyClick(script, Qt::Key_End, Qt::ControlModifier);
+        script->viewport()->repaint();
+        EXPECT_LT(script->CharactersDrawn() - drawn, 20000);
+    }
+#endif
+}
+
+TEST_F(QtEditor, AFileThatWouldNotFitInMemoryIsRefusedAndTheScriptKept) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
-    // 16 MiB of empty lines: some gigabytes in the editor control.
     WriteFile(dir.path() / "lines.es", std::string(script_files::kSizeLimit - 1, '\n'));
-    // The program may take 512 MiB more address space than it has.
-    unsigned long long pages = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    ASSERT_NE(statm, nullptr);
-    ASSERT_EQ(std::fscanf(statm, "%llu", &pages), 1);
-    std::fclose(statm);
-    rlimit was{};
-    getrlimit(RLIMIT_AS, &was);
-    rlimit limit = was;
-    limit.rlim_cur = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-    IDEForm->OpenFile(text::FromUtf8(Path("lines.es")));
-    setrlimit(RLIMIT_AS, &was);
+    {
+        AddressSpaceLimit limit(24 << 20);
+        IDEForm->OpenFile(text::FromUtf8(Path("lines.es")));
+    }
     EXPECT_EQ(LastLog().toStdString(),
               "Cannot open \"" + Path("lines.es") + "\": not enough memory to show it");
-    EXPECT_EQ(script->toPlainText(), "typed before");
+    EXPECT_EQ(script->PlainText(), "typed before");
     EXPECT_TRUE(IDEForm->FileName.empty());
 #endif
 }
 
-TEST_F(QtEditor, ALongLineStopsTheCaretBlinkingSoThatAnIdleWindowDrawsNothing) {
-    const int blinking = QGuiApplication::styleHints()->cursorFlashTime();
-    ASSERT_GT(blinking, 0);
-    IDEForm->Text->SetText(text::WideString(200000, u'x'));
-    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
-    IDEForm->Text->SetText(u"short\r\nlines");
-    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), blinking);
+TEST_F(QtEditor, ALongLineCostsWhatIsInViewWhenTheCaretBlinks) {
+    IDEForm->Text->SetText(text::WideString(4 << 20, u'x'));
+    script->setFocus();
+    QTest::keyClick(script, Qt::Key_End);
+    script->viewport()->repaint();
+    // Each blink draws the caret's part of the line, not the line.
+    const long long drawn = script->CharactersDrawn();
+    script->viewport()->repaint(script->CaretRect().adjusted(-1, 0, 1, 0));
+    script->viewport()->repaint(script->CaretRect().adjusted(-1, 0, 1, 0));
+    EXPECT_LT(script->CharactersDrawn() - drawn, 1000);
+    // Typing at its end keeps the whole line.
+    QTest::keyClicks(script, "yz");
+    EXPECT_EQ(IDEForm->Text->GetText().size(), (4u << 20) + 2);
+    EXPECT_EQ(IDEForm->Text->GetText().substr((4u << 20) - 1), u"xyz");
 }
 
 TEST_F(QtEditor, CtrlSAfterAnOpenWritesBackWithoutAsking) {
@@ -694,14 +745,14 @@ TEST_F(QtEditor, AFileDroppedOnAnyControlIsOpened) {
         EXPECT_TRUE(dropped.isAccepted());
     };
     drop(script->viewport(), Path("dropped.es"));
-    EXPECT_EQ(script->toPlainText(), "dropped\n");
-    script->setPlainText("changed");
+    EXPECT_EQ(script->PlainText(), "dropped\n");
+    script->SetPlainText("changed");
     const auto asked = Answer(QMessageBox::Discard);
-    drop(Find<QPlainTextEdit>("Log")->viewport(), Path("dropped.es"));
+    drop(Find<memo::MemoWidget>("Log")->viewport(), Path("dropped.es"));
     EXPECT_EQ(asked->toStdString(), "Save changes to dropped.es?|Cancel,Don't Save,Save");
-    EXPECT_EQ(script->toPlainText(), "dropped\n");
+    EXPECT_EQ(script->PlainText(), "dropped\n");
     drop(Find<QLineEdit>("Result"), Path("gone.es"));
-    EXPECT_EQ(script->toPlainText(), "dropped\n");
+    EXPECT_EQ(script->PlainText(), "dropped\n");
     EXPECT_EQ(LastLog().toStdString(),
               "Cannot open \"" + Path("gone.es") + "\": No such file or directory");
 }
@@ -713,9 +764,9 @@ TEST_F(QtEditor, AnOpenThenCtrlZThenCtrlSNeverWritesTheOldScriptIntoTheOpenedFil
     const auto asked = Answer(QMessageBox::Discard);
     PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("lf.es"));
     EXPECT_EQ(asked->toStdString(), "Save changes to first.es?|Cancel,Don't Save,Save");
-    EXPECT_EQ(script->toPlainText(), "lf\n");
+    EXPECT_EQ(script->PlainText(), "lf\n");
     QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(script->toPlainText(), "lf\n");
+    EXPECT_EQ(script->PlainText(), "lf\n");
     PressAnswering(Qt::Key_S, Qt::ControlModifier, Path("wrong.es"));
     EXPECT_NE(ReadFile(dir.path() / "lf.es").find("lf"), std::string::npos);
     EXPECT_EQ(ReadFile(dir.path() / "first.es"), "typed before");
@@ -727,14 +778,14 @@ TEST_F(QtEditor, CloseAndCtrlNWithUnsavedChangesAskAndEachAnswerDoesWhatItSays) 
     EXPECT_FALSE(window->close());
     EXPECT_EQ(asked->toStdString(), "Save changes to Untitled?|Cancel,Don't Save,Save");
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(script->toPlainText(), "typed before!");
+    EXPECT_EQ(script->PlainText(), "typed before!");
     asked = Answer(QMessageBox::Cancel);
     EXPECT_EQ(PressAnswering(Qt::Key_N, Qt::ControlModifier, ""), "");
     EXPECT_FALSE(asked->isEmpty());
-    EXPECT_EQ(script->toPlainText(), "typed before!");
+    EXPECT_EQ(script->PlainText(), "typed before!");
     asked = Answer(QMessageBox::Discard);
     PressAnswering(Qt::Key_N, Qt::ControlModifier, "");
-    EXPECT_EQ(script->toPlainText(), "");
+    EXPECT_EQ(script->PlainText(), "");
     EXPECT_EQ(window->focusWidget(), script);
     // Nothing unsaved: the window closes at once.
     EXPECT_TRUE(window->close());
@@ -759,12 +810,12 @@ TEST_F(QtEditor, CtrlSAsksBeforeOverwritingAFileAnotherProgramChanged) {
 }
 
 TEST_F(QtEditor, CtrlGAndAnErrorLineInLogPutTheCaretOnTheLine) {
-    script->clear();
+    script->Clear();
     for (int i = 1; i <= 200; ++i) {
         QTest::keyClicks(script, QString("line %1").arg(i));
         if (i < 200) QTest::keyClick(script, Qt::Key_Return);
     }
-    script->moveCursor(QTextCursor::Start);
+    script->Select(0, 0);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     // Ctrl+G: the number typed into the dialog, then Enter.
@@ -779,34 +830,33 @@ TEST_F(QtEditor, CtrlGAndAnErrorLineInLogPutTheCaretOnTheLine) {
     QTest::keyClick(script, Qt::Key_G, Qt::ControlModifier);
     QTest::qWait(1);
     const auto expectAtLineStart = [&](int line) {
-        const QTextCursor caret = script->textCursor();
-        EXPECT_EQ(caret.blockNumber(), line - 1);
-        EXPECT_EQ(caret.positionInBlock(), 0);
-        EXPECT_FALSE(caret.hasSelection());
-        EXPECT_TRUE(script->viewport()->rect().contains(script->cursorRect()));
+        EXPECT_EQ(script->CaretLine(), line - 1);
+        EXPECT_EQ(script->Position(), script->Text().LineStart(line - 1));
+        EXPECT_FALSE(script->HasSelection());
+        EXPECT_TRUE(script->viewport()->rect().contains(script->CaretRect()));
         EXPECT_EQ(window->focusWidget(), script);
     };
     expectAtLineStart(150);
 
     // A double-click on an error line in Log, and Enter on one.
-    auto* log = Find<QPlainTextEdit>("Log");
+    auto* log = Find<memo::MemoWidget>("Log");
     IDEForm->Log->Lines->Add(u"Error: boom");
     IDEForm->Log->Lines->Add(u"\tat f ([text]:42)");
     IDEForm->Log->Lines->Add(u"\tat g ([text]:7)");
-    QTextCursor second(log->document()->findBlockByNumber(log->document()->blockCount() - 2));
+    const auto second = log->Text().LineStart(log->Text().LineCount() - 2);
     QTest::mouseDClick(log->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       log->cursorRect(second).center() + QPoint(8, 0));
+                       log->RectAt(second).center() + QPoint(8, 0));
     expectAtLineStart(42);
     log->setFocus();
-    log->moveCursor(QTextCursor::End);
+    log->Select(log->Text().Size(), log->Text().Size());
     QTest::keyClick(log, Qt::Key_Return);
     expectAtLineStart(7);
-    EXPECT_EQ(script->toPlainText().count('\n'), 199);  // Enter in Log typed nothing
+    EXPECT_EQ(script->PlainText().count('\n'), 199);  // Enter in Log typed nothing
 }
 
 TEST_F(QtWindow, AWindowEndedWithoutClosingGivesItsScriptBackAtTheNextStart) {
     Open();
-    auto* script = Find<QPlainTextEdit>("Text");
+    auto* script = Find<memo::MemoWidget>("Text");
     QTest::keyClicks(script, "never saved");
     QTest::keyClick(script, Qt::Key_F5, Qt::NoModifier);
     EXPECT_EQ(RunTexts(), 1);
@@ -815,10 +865,10 @@ TEST_F(QtWindow, AWindowEndedWithoutClosingGivesItsScriptBackAtTheNextStart) {
     IDEForm = nullptr;
     zal::Close(Session);
     Open();
-    script = Find<QPlainTextEdit>("Text");
-    EXPECT_EQ(script->toPlainText(), "never saved");
+    script = Find<memo::MemoWidget>("Text");
+    EXPECT_EQ(script->PlainText(), "never saved");
     EXPECT_TRUE(
-        Find<QPlainTextEdit>("Log")->toPlainText().contains("Recovered the unsaved script"));
+        Find<memo::MemoWidget>("Log")->PlainText().contains("Recovered the unsaved script"));
     // Unsaved: closing asks; Don't Save lets it go, and the copy with it.
     const auto asked = Answer(QMessageBox::Discard);
     EXPECT_TRUE(window->close());
@@ -831,7 +881,7 @@ TEST_F(QtWindow, TypedScriptRunsOnAMouseClick) {
     Answer("GetLog", "A\r\n\r\nB\r\n");
     Answer("GetVarStack", "v1\r\nv2\r\n");
     Open();
-    auto* script = Find<QPlainTextEdit>("Text");
+    auto* script = Find<memo::MemoWidget>("Text");
     QTest::keyClicks(script, "x = 1;");
     QTest::keyClick(script, Qt::Key_Return);
     QTest::keyClicks(script, "x");
@@ -841,8 +891,8 @@ TEST_F(QtWindow, TypedScriptRunsOnAMouseClick) {
     EXPECT_NE(calls.find("\nRunText(\"x = 1;\\r\\nx\", \"\", 1)\nGetLog()\n"), std::string::npos)
         << calls;
     EXPECT_EQ(Find<QLineEdit>("Result")->text(), QString::fromUtf8("result \xD0\x97"));
-    EXPECT_EQ(Find<QPlainTextEdit>("Log")->toPlainText(), "A\n\nB");
-    EXPECT_EQ(Find<QPlainTextEdit>("Stacks")->toPlainText(),
+    EXPECT_EQ(Find<memo::MemoWidget>("Log")->PlainText(), "A\n\nB");
+    EXPECT_EQ(Find<memo::MemoWidget>("Stacks")->PlainText(),
               "Var stack:\nv1\nv2\nParam stack:\nGetParamStack\nObject stack:\nGetObjectStack\n"
               "Function stack:\nGetFunctionStack");
 }
@@ -850,19 +900,19 @@ TEST_F(QtWindow, TypedScriptRunsOnAMouseClick) {
 TEST_F(QtWindow, MemoShowsOneLinePerEntryInOneUpdate) {
     Open();
     TStrings& lines = *IDEForm->Log->Lines;
-    auto* log = Find<QPlainTextEdit>("Log");
+    auto* log = Find<memo::MemoWidget>("Log");
     IDEForm->Log->Clear();
     lines.Add(u"\n");  // an empty line, not an empty memo
     lines.Add(u"\nB");
-    EXPECT_EQ(log->toPlainText(), "\nB");
-    EXPECT_EQ(log->document()->blockCount(), 2);
+    EXPECT_EQ(log->PlainText(), "\nB");
+    EXPECT_EQ(log->Text().LineCount(), 2);
 
     TStringList list;
     for (const char16_t* entry : {u"A", u"\n", u"\nC\r", u"D\nE"}) list.Add(entry);
-    QSignalSpy changes(log->document(), &QTextDocument::contentsChange);
+    QSignalSpy changes(log, &memo::MemoWidget::textChanged);
     lines.AddStrings(list);
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(log->toPlainText(), "\nB\nA\n\nC\nDE");
+    EXPECT_EQ(log->PlainText(), "\nB\nA\n\nC\nDE");
     EXPECT_EQ(lines.Count(), 6u);
     EXPECT_EQ(lines[4], u"\nC\r");
 }

@@ -1,4 +1,4 @@
-// The toolkit layer on Qt Widgets: QPlainTextEdit for memos, QLineEdit for
+// The toolkit layer on Qt Widgets: memo::MemoWidget for memos, QLineEdit for
 // edits, QPushButton for buttons, QShortcut for the window's keys,
 // QFileDialog for the file dialogs, QMessageBox for the questions and the error display and
 // QInputDialog for a number. Every widget is named
@@ -15,33 +15,22 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
-#include <QStyleHints>
-#include <QTextBlock>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QUrl>
-#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +42,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "workbench/qt/memo_widget.h"
 #include "workbench/toolkit.h"
 
 namespace toolkit {
@@ -143,63 +133,6 @@ protected:
     }
 };
 
-// The memo's widget: with tabs wanted, Tab inserts a tab (QPlainTextEdit's
-// own), while Ctrl+Tab and Shift+Tab still move the focus on and back.
-class MemoWidget : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-    bool wantTabs = false;
-    std::function<void(text::WideView)> onLineChosen;
-
-protected:
-    // A double-click selects the word, as ever, then chooses its line.
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        QPlainTextEdit::mouseDoubleClickEvent(event);
-        if (onLineChosen) Choose(cursorForPosition(event->position().toPoint()));
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        // Enter in a read-only memo chooses the caret's line.
-        const Qt::KeyboardModifiers held =
-            event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-        if (enter && held == Qt::NoModifier && isReadOnly() && onLineChosen) {
-            Choose(textCursor());
-            event->accept();
-            return;
-        }
-        // Shift+Enter breaks the line as Enter does, instead of putting in a
-        // line separator (U+2028) that the script would keep.
-        if (enter && (event->modifiers() & Qt::ShiftModifier)) {
-            QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
-                            event->text(), event->isAutoRepeat(), event->count());
-            QPlainTextEdit::keyPressEvent(&plain);
-            event->setAccepted(plain.isAccepted());
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-
-    bool event(QEvent* event) override {
-        if (wantTabs && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const Qt::KeyboardModifiers modifiers = key->modifiers();
-            if (key->key() == Qt::Key_Backtab ||
-                (key->key() == Qt::Key_Tab && (modifiers & Qt::ShiftModifier))) {
-                QWidget::focusNextPrevChild(false);
-                return true;
-            }
-            if (key->key() == Qt::Key_Tab && (modifiers & Qt::ControlModifier)) {
-                QWidget::focusNextPrevChild(true);
-                return true;
-            }
-        }
-        return QPlainTextEdit::event(event);
-    }
-
-private:
-    void Choose(const QTextCursor& at) { onLineChosen(FromQt(at.block().text())); }
-};
-
 // What every control does, over its widget.
 template <typename Peer, typename Widget>
 class QtControl : public Peer {
@@ -218,227 +151,120 @@ protected:
     Widget* widget_;  // owned by its parent
 };
 
-class QtMemo : public QtControl<Memo, MemoWidget> {
+size_t CountCrLf(text::WideView content) {
+    size_t pairs = 0;
+    for (size_t i = 0; i + 1 < content.size(); ++i) {
+        if (content[i] == u'\r' && content[i + 1] == u'\n') ++pairs;
+    }
+    return pairs;
+}
+
+class QtMemo : public QtControl<Memo, memo::MemoWidget> {
 public:
     QtMemo(QWidget* parent, text::WideView name, const Bounds& bounds)
         : QtControl(parent, name, bounds) {
-        widget_->setLineWrapMode(QPlainTextEdit::NoWrap);
-        widget_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        widget_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        widget_->setTabChangesFocus(true);
-        widget_->setTabStopDistance(4 * QFontMetricsF(widget_->font()).averageCharWidth());
+        widget_->SetTabStopCharacters(4);
     }
 
     text::WideString Text() const override {
-        // The raw text keeps what the user typed (no space for a no-break
-        // space); the paragraph separators between its blocks become CR LF,
-        // and the stand-ins their characters.
-        const QTextDocument* document = widget_->document();
-        const QString raw = document->toRawText();
-        std::vector<std::pair<qsizetype, char16_t>> standIns;
-        if (mayHoldStandIns_) standIns = StandIns(document);
+        const memo::TextStore& lines = widget_->Text();
         text::WideString content;
-        content.reserve(static_cast<size_t>(raw.size()) +
-                        static_cast<size_t>(document->blockCount()));
-        auto next = standIns.begin();
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            const char16_t c = raw[i].unicode();
-            if (next != standIns.end() && next->first == i) {
-                content.push_back(static_cast<WideChar>((next++)->second));
-            } else if (c == QChar::ParagraphSeparator) {
-                content.append(ZAL_WIDE("\r\n"));
-            } else {
+        content.reserve(static_cast<size_t>(lines.Size() + lines.LineCount() - 1));
+        lines.Read(0, lines.Size(), [&](std::u16string_view part) {
+            for (const char16_t c : part) {
+                if (c == u'\n') content.push_back(u'\r');
                 content.push_back(static_cast<WideChar>(c));
             }
-        }
+        });
         return content;
     }
 
     void Clear() override {
-        widget_->clear();
+        widget_->Clear();
         holdsLines_ = false;
-        mayHoldStandIns_ = false;
     }
 
     void Append(std::span<const text::WideString> entries) override {
         if (entries.empty()) return;
         size_t length = 0;
         for (const text::WideString& entry : entries) length += entry.size() + 1;
-        QString block;
-        block.reserve(static_cast<qsizetype>(length));
-        bool breakFirst = holdsLines_ || !widget_->document()->isEmpty();
+        std::u16string lines;
+        lines.reserve(length);
+        // An empty memo shows one empty line, which the first entry fills;
+        // after an entry, even an empty one, the next starts a line.
+        bool breakFirst = holdsLines_ || !widget_->Text().Empty();
         for (const text::WideString& entry : entries) {
-            if (breakFirst) block += QChar(u'\n');
+            if (breakFirst) lines.push_back(u'\n');
             breakFirst = true;
             for (const WideChar c : entry) {
-                if (c != u'\n' && c != u'\r') block += QChar(c);
+                if (c != u'\n' && c != u'\r') lines.push_back(static_cast<char16_t>(c));
             }
         }
-        // One insertion for all the lines; without undo records it costs what
-        // setting the same text does.
-        QTextDocument* document = widget_->document();
-        const bool undo = document->isUndoRedoEnabled();
-        document->setUndoRedoEnabled(false);
-        QTextCursor cursor(document);
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(block);
-        document->setUndoRedoEnabled(undo);
+        widget_->AppendAtEnd(lines);
         holdsLines_ = true;
-        // The caret after the last line, and the view at the end.
-        widget_->setTextCursor(cursor);
-        widget_->ensureCursorVisible();
-        widget_->verticalScrollBar()->setValue(widget_->verticalScrollBar()->maximum());
     }
 
     void SetText(text::WideView content) override {
-        // Lines ended by LF alone, in one pass; the lines counted and the
-        // longest one measured on the way.
-        QString lines(static_cast<qsizetype>(content.size()), Qt::Uninitialized);
-        QChar* out = lines.data();
-        qsizetype blocks = 1, longest = 0, start = 0, length = 0;
+        // What the text will take, refused before any of it is taken: two
+        // bytes for each character but the CR of a CR LF, and the room its
+        // pieces leave (at most a quarter more).
+        const std::uint64_t pairs = CountCrLf(content);
+        const std::uint64_t cost = (static_cast<std::uint64_t>(content.size()) - pairs) * 5 / 2;
+        if (cost > memory::Left()) throw std::bad_alloc();
+        // Lines ended by LF alone, in pieces, in one pass.
+        memo::TextStore lines;
+        std::u16string piece;
+        piece.reserve(memo::TextStore::kPiece);
         for (size_t i = 0; i < content.size(); ++i) {
-            WideChar c = content[i];
+            char16_t c = static_cast<char16_t>(content[i]);
             if (c == u'\r') {
                 if (i + 1 < content.size() && content[i + 1] == u'\n') ++i;
                 c = u'\n';
             }
-            if (c == u'\n') {
-                longest = std::max(longest, length - start);
-                start = length + 1;
-                ++blocks;
+            piece.push_back(c);
+            if (static_cast<memo::TextStore::Pos>(piece.size()) == memo::TextStore::kPiece) {
+                lines.Append(piece);
+                piece.clear();
             }
-            out[length++] = QChar(static_cast<char16_t>(c));
         }
-        longest = std::max(longest, length - start);
-        lines.truncate(length);
-        // The document cannot recover from running out of memory in the
-        // middle of taking a text: a text it could not hold is refused first.
-        const std::uint64_t cost = static_cast<std::uint64_t>(blocks) * kBytesPerLine +
-                                   static_cast<std::uint64_t>(lines.size()) * kBytesPerCharacter +
-                                   static_cast<std::uint64_t>(longest) * kBytesPerLaidOutCharacter;
-        if (cost > memory::Left()) throw std::bad_alloc();
-        SteadyCaretFor(longest);
-        // One edit over the whole document, which the undo key takes back.
-        QTextCursor cursor(widget_->document());
-        cursor.beginEditBlock();
-        cursor.select(QTextCursor::Document);
-        InsertKeepingEveryCharacter(cursor, lines);
-        cursor.endEditBlock();
-        cursor.movePosition(QTextCursor::Start);
-        widget_->setTextCursor(cursor);
-        widget_->horizontalScrollBar()->setValue(0);
-        widget_->verticalScrollBar()->setValue(0);
+        lines.Append(piece);
+        widget_->ReplaceAll(std::move(lines));
         holdsLines_ = false;
     }
 
-    void SetReadOnly(bool readOnly) override {
-        widget_->setReadOnly(readOnly);
-        // Read-only, the text is still selected and the view scrolled from
-        // the keyboard, as from the mouse.
-        if (readOnly) {
-            widget_->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                             Qt::TextSelectableByKeyboard);
-        }
-    }
+    void SetReadOnly(bool readOnly) override { widget_->SetReadOnly(readOnly); }
+    void SetWantTabs(bool wantTabs) override { widget_->SetWantTabs(wantTabs); }
+    void ClearUndo() override { widget_->ClearUndo(); }
 
-    void SetWantTabs(bool wantTabs) override {
-        widget_->wantTabs = wantTabs;
-        widget_->setTabChangesFocus(!wantTabs);
+    int LineCount() const override {
+        return static_cast<int>(std::min<memo::TextStore::Pos>(widget_->Text().LineCount(),
+                                                               std::numeric_limits<int>::max()));
     }
-
-    void ClearUndo() override { widget_->document()->clearUndoRedoStacks(); }
-    int LineCount() const override { return widget_->document()->blockCount(); }
-    int CaretLine() const override { return widget_->textCursor().blockNumber(); }
+    int CaretLine() const override { return static_cast<int>(widget_->CaretLine()); }
 
     void GoToLine(int line) override {
-        QTextDocument* document = widget_->document();
-        const QTextBlock block =
-            document->findBlockByNumber(std::clamp(line, 0, document->blockCount() - 1));
-        QTextCursor cursor(document);
-        cursor.setPosition(block.position());
-        widget_->setTextCursor(cursor);
-        widget_->horizontalScrollBar()->setValue(0);
-        widget_->ensureCursorVisible();
+        const memo::TextStore& lines = widget_->Text();
+        const auto start =
+            lines.LineStart(std::clamp<memo::TextStore::Pos>(line, 0, lines.LineCount() - 1));
+        widget_->Select(start, start);
+        widget_->ShowPosition(start, true);
     }
 
     void OnLineChosen(std::function<void(text::WideView)> onChosen) override {
-        widget_->onLineChosen = std::move(onChosen);
+        if (!onChosen) {
+            widget_->onLineChosen = nullptr;
+            return;
+        }
+        widget_->onLineChosen = [onChosen = std::move(onChosen)](std::u16string_view line) {
+            onChosen(text::WideView(reinterpret_cast<const WideChar*>(line.data()), line.size()));
+        };
     }
 
     QWidget* Viewport() const { return widget_->viewport(); }
     QWidget* Widget() const { return widget_; }
 
 private:
-    // What the document costs, measured on Qt 6.4: each line (a block)
-    // about 150 to 220 bytes, each character a few, and each character of a
-    // line it lays out (the one in view, laid out whole) about 47.
-    static constexpr std::uint64_t kBytesPerLine = 256;
-    static constexpr std::uint64_t kBytesPerCharacter = 4;
-    static constexpr std::uint64_t kBytesPerLaidOutCharacter = 64;
-    // A line so long that drawing it takes a noticeable share of a core:
-    // the caret then stops blinking, so that an idle window draws nothing.
-    static constexpr qsizetype kLongLine = 100000;
-
-    static void SteadyCaretFor(qsizetype longest) {
-        static const int blinking = QGuiApplication::styleHints()->cursorFlashTime();
-        QGuiApplication::styleHints()->setCursorFlashTime(longest > kLongLine ? 0 : blinking);
-    }
-
-    // Characters that the document would take for its own marks and turn
-    // into line breaks (the paragraph separator, the frame marks U+FDD0 and
-    // U+FDD1) or show as one (the line separator) are held as stand-ins:
-    // U+FFFD, formatted with the character it stands for. Text typed next
-    // to one takes its format but is no stand-in, since it is not U+FFFD.
-    static constexpr int kStandsFor = QTextFormat::UserProperty + 1;
-    static constexpr char16_t kStandIn = 0xFFFD;
-
-    static bool NeedsStandIn(char16_t c) {
-        return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == 0xFDD0 ||
-               c == 0xFDD1;
-    }
-
-    void InsertKeepingEveryCharacter(QTextCursor& cursor, const QString& lines) {
-        qsizetype from = 0;
-        const QTextCharFormat plain;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const char16_t c = lines[i].unicode();
-            if (!NeedsStandIn(c)) continue;
-            if (i > from) cursor.insertText(lines.mid(from, i - from), plain);
-            QTextCharFormat standIn;
-            standIn.setProperty(kStandsFor, static_cast<int>(c));
-            cursor.insertText(QString(QChar(kStandIn)), standIn);
-            mayHoldStandIns_ = true;
-            from = i + 1;
-        }
-        if (from == 0) {
-            cursor.insertText(lines);
-        } else if (from < lines.size()) {
-            cursor.insertText(lines.mid(from), plain);
-        }
-    }
-
-    // Where the document's stand-ins are, in order, and what they stand for.
-    static std::vector<std::pair<qsizetype, char16_t>> StandIns(const QTextDocument* document) {
-        std::vector<std::pair<qsizetype, char16_t>> found;
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                const QVariant standsFor = fragment.charFormat().property(kStandsFor);
-                if (!standsFor.isValid()) continue;
-                const QString text = fragment.text();
-                for (qsizetype i = 0; i < text.size(); ++i) {
-                    if (text[i].unicode() == kStandIn) {
-                        found.emplace_back(fragment.position() + i,
-                                           static_cast<char16_t>(standsFor.toInt()));
-                    }
-                }
-            }
-        }
-        return found;
-    }
-
-    bool holdsLines_ = false;  // an empty document may still show one empty line
-    bool mayHoldStandIns_ = false;
+    bool holdsLines_ = false;  // an empty memo may still show one empty line
 };
 
 class QtEdit : public QtControl<Edit, QLineEdit> {

@@ -1,0 +1,297 @@
+// The memo's editor widget on its own, on the offscreen platform: the keys
+// as Qt's editors take them, undo, the clipboard, the mouse, a read-only
+// memo, and where characters are placed on lines short and long.
+#include "workbench/qt/memo_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Failures show texts as texts.
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using memo::MemoWidget;
+using Pos = MemoWidget::Pos;
+
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* typed = nullptr;  // text typed instead of a key
+};
+
+class Memo : public testing::Test {
+protected:
+    void SetUp() override {
+        memo = std::make_unique<MemoWidget>();
+        memo->resize(400, 200);
+        memo->SetWantTabs(true);
+        memo->show();
+        memo->setFocus();
+    }
+
+    // The text with '|' where the caret is and '^' where the anchor is when
+    // something is selected.
+    QString Shown() const {
+        QString text = memo->PlainText();
+        const Pos caret = memo->Position(), anchor = memo->Anchor();
+        if (anchor != caret) {
+            text.insert(std::max(caret, anchor), caret > anchor ? u'|' : u'^');
+            text.insert(std::min(caret, anchor), caret > anchor ? u'^' : u'|');
+        } else {
+            text.insert(caret, u'|');
+        }
+        return text;
+    }
+
+    // Sets the text from the same form.
+    void Show(QString text) {
+        const qsizetype anchorAt = text.indexOf(u'^');
+        qsizetype caretAt = text.indexOf(u'|');
+        if (anchorAt >= 0 && anchorAt < caretAt) --caretAt;
+        text.remove(u'^');
+        qsizetype anchor = anchorAt < 0 ? caretAt : anchorAt;
+        if (anchorAt > caretAt) --anchor;
+        text.remove(u'|');
+        memo->SetPlainText(text);
+        memo->ClearUndo();
+        memo->Select(anchor, caretAt);
+    }
+
+    void Press(const std::vector<Key>& keys) {
+        for (const Key& key : keys) {
+            if (key.typed) {
+                QTest::keyClicks(memo.get(), QString::fromUtf8(key.typed));
+            } else {
+                QTest::keyClick(memo.get(), key.key, key.modifiers);
+            }
+        }
+    }
+
+    std::unique_ptr<MemoWidget> memo;
+};
+
+const auto Ctrl = Qt::ControlModifier;
+const auto Shift = Qt::ShiftModifier;
+
+TEST_F(Memo, KeysEditAndMoveAsInQtsEditors) {
+    const struct {
+        const char* what;
+        const char* before;
+        std::vector<Key> keys;
+        const char* after;
+    } cases[] = {
+        {"typing", "|", {{Qt::Key_A, {}, "ab c"}}, "ab c|"},
+        {"Enter and Shift+Enter break the line",
+         "a|b",
+         {{Qt::Key_Return}, {Qt::Key_Return, Shift}, {Qt::Key_Enter, Qt::KeypadModifier}},
+         "a\n\n\n|b"},
+        {"Tab", "a|", {{Qt::Key_Tab}}, "a\t|"},
+        {"Backspace and Delete", "ab|cd", {{Qt::Key_Backspace}, {Qt::Key_Delete}}, "a|d"},
+        {"Backspace at the start joins lines", "a\n|b", {{Qt::Key_Backspace}}, "a|b"},
+        {"typing replaces the selection", "a^bc|d", {{Qt::Key_X, {}, "x"}}, "ax|d"},
+        {"Backspace deletes the selection", "a^bc|d", {{Qt::Key_Backspace}}, "a|d"},
+        {"Left and Right end a selection at its edge", "a^bc|d", {{Qt::Key_Left}}, "a|bcd"},
+        {"Right ends it at the other", "a|bc^d", {{Qt::Key_Right}}, "abc|d"},
+        {"Shift+Right selects", "|abc", {{Qt::Key_Right, Shift}, {Qt::Key_Right, Shift}}, "^ab|c"},
+        {"Home and End",
+         "ab|c\nd",
+         {{Qt::Key_Home}, {Qt::Key_X, {}, "x"}, {Qt::Key_End}},
+         "xabc|\nd"},
+        {"Ctrl+Home and Ctrl+End", "a\nb|\nc", {{Qt::Key_End, Ctrl}}, "a\nb\nc|"},
+        {"Shift+Ctrl+Home selects to the start", "a\nb|", {{Qt::Key_Home, Ctrl | Shift}}, "|a\nb^"},
+        {"Up and Down keep the column through a short line",
+         "abcd|\nx\nabcdef",
+         {{Qt::Key_Down}, {Qt::Key_Down}},
+         "abcd\nx\nabcd|ef"},
+        {"Up on the first line goes to the start", "ab|c", {{Qt::Key_Up}}, "|abc"},
+        {"Down on the last line goes to the end", "a|bc", {{Qt::Key_Down}}, "abc|"},
+        {"Ctrl+Right goes to the next word",
+         "|foo bar(x)",
+         {{Qt::Key_Right, Ctrl}, {Qt::Key_Right, Ctrl}, {Qt::Key_Right, Ctrl}},
+         "foo bar(|x)"},
+        {"Ctrl+Left to the previous one", "foo bar|", {{Qt::Key_Left, Ctrl}}, "foo |bar"},
+        {"Ctrl+Backspace deletes a word back", "foo bar|", {{Qt::Key_Backspace, Ctrl}}, "foo |"},
+        {"Ctrl+Delete a word on", "|foo bar", {{Qt::Key_Delete, Ctrl}}, "|bar"},
+        {"Ctrl+A selects all", "a|b\nc", {{Qt::Key_A, Ctrl}}, "^ab\nc|"},
+        {"a pair of surrogates is one character",
+         "a|\xF0\x9F\x98\x80"
+         "b",
+         {{Qt::Key_Right}, {Qt::Key_Delete}, {Qt::Key_Left}, {Qt::Key_Backspace}},
+         "|\xF0\x9F\x98\x80"},
+        {"a mark goes with its letter", "|e\xCC\x81x", {{Qt::Key_Right}}, "e\xCC\x81|x"},
+        {"Esc changes nothing", "a^b|", {{Qt::Key_Escape}}, "a^b|"},
+        {"Ctrl with a letter types nothing", "a|", {{Qt::Key_B, Ctrl}}, "a|"},
+    };
+    for (const auto& c : cases) {
+        Show(QString::fromUtf8(c.before));
+        Press(c.keys);
+        EXPECT_EQ(Shown(), QString::fromUtf8(c.after)) << c.what;
+    }
+}
+
+TEST_F(Memo, UndoTakesBackTypingAsOneEditPerLineAndRedoGivesItBack) {
+    Show("|");
+    Press({{Qt::Key_A, {}, "one two"}, {Qt::Key_Return}, {Qt::Key_A, {}, "three"}});
+    EXPECT_EQ(Shown(), "one two\nthree|");
+    Press({{Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(Shown(), "one two|");
+    Press({{Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(Shown(), "|");
+    Press({{Qt::Key_Z, Ctrl | Shift}, {Qt::Key_Z, Ctrl | Shift}});
+    EXPECT_EQ(Shown(), "one two\nthree|");
+
+    // A run of Backspace goes back as one; a moved caret starts anew.
+    Press({{Qt::Key_Backspace}, {Qt::Key_Backspace}, {Qt::Key_Home}, {Qt::Key_Delete}});
+    EXPECT_EQ(Shown(), "one two\n|hr");
+    Press({{Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(Shown(), "one two\n|thr");
+    Press({{Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(Shown(), "one two\nthree|");
+    // A new edit forgets what could be redone.
+    Press({{Qt::Key_A, {}, "!"}, {Qt::Key_Z, Ctrl | Shift}});
+    EXPECT_EQ(Shown(), "one two\nthree!|");
+
+    // The whole text replaced is one edit too, which nothing copies.
+    memo->SetPlainText("new");
+    EXPECT_EQ(Shown(), "|new");
+    Press({{Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(memo->PlainText(), "one two\nthree!");
+    memo->ClearUndo();
+    Press({{Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(memo->PlainText(), "one two\nthree!");
+}
+
+TEST_F(Memo, TheClipboardTakesAndGivesTheSelection) {
+    Show("a^b\nc|d");
+    Press({{Qt::Key_C, Ctrl}});
+    EXPECT_EQ(QApplication::clipboard()->text(), "b\nc");
+    Press({{Qt::Key_X, Ctrl}});
+    EXPECT_EQ(Shown(), "a|d");
+    // Line ends pasted become the text's own; U+2028 stays a character.
+    QApplication::clipboard()->setText(QString::fromUtf8("1\r\n2\r3\xE2\x80\xA8"));
+    Press({{Qt::Key_V, Ctrl}});
+    EXPECT_EQ(Shown(), QString::fromUtf8("a1\n2\n3\xE2\x80\xA8|d"));
+    Press({{Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(Shown(), "a|d");
+    Press({{Qt::Key_Insert, Shift}});
+    EXPECT_EQ(memo->Text().LineCount(), 3);
+}
+
+TEST_F(Memo, AReadOnlyMemoSelectsCopiesAndChoosesLinesButTakesNoEdit) {
+    std::vector<std::u16string> chosen;
+    memo->onLineChosen = [&](std::u16string_view line) { chosen.emplace_back(line); };
+    Show("first\nsec|ond");
+    memo->SetReadOnly(true);
+    QApplication::clipboard()->setText("pasted");
+    Press({{Qt::Key_A, {}, "typed"},
+           {Qt::Key_Backspace},
+           {Qt::Key_Delete},
+           {Qt::Key_Tab},
+           {Qt::Key_V, Ctrl},
+           {Qt::Key_X, Ctrl},
+           {Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(memo->PlainText(), "first\nsecond");
+    Press({{Qt::Key_Home, Ctrl}, {Qt::Key_End, Shift}, {Qt::Key_C, Ctrl}});
+    EXPECT_EQ(QApplication::clipboard()->text(), "first");
+    Press({{Qt::Key_Down}, {Qt::Key_Return}});
+    EXPECT_EQ(chosen, std::vector<std::u16string>{u"second"});
+    // The program still writes it.
+    memo->AppendAtEnd(u"\nthird");
+    EXPECT_EQ(memo->PlainText(), "first\nsecond\nthird");
+}
+
+TEST_F(Memo, TheMouseSetsTheCaretSelectsAndChoosesTheLine) {
+    std::vector<std::u16string> chosen;
+    memo->onLineChosen = [&](std::u16string_view line) { chosen.emplace_back(line); };
+    Show("|alpha beta\ngamma");
+    const QPoint inBeta = memo->RectAt(8).center() + QPoint(1, 0);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, inBeta);
+    EXPECT_EQ(Shown(), "alpha be|ta\ngamma");
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      memo->RectAt(13).center());
+    EXPECT_EQ(Shown(), "alpha be^ta\nga|mma");
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, inBeta);
+    EXPECT_EQ(Shown(), "alpha ^beta|\ngamma");
+    EXPECT_EQ(chosen, std::vector<std::u16string>{u"alpha beta"});
+    // Below the last line: the last line.
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {},
+                      QPoint(2, memo->viewport()->height() - 2));
+    EXPECT_EQ(memo->CaretLine(), 1);
+}
+
+TEST_F(Memo, EveryPositionOfShortAndLongLinesIsFoundWhereItIsDrawn) {
+    // A short line laid out by Qt, and lines long enough to be measured
+    // character by character, with tabs, wide and joined characters.
+    const QString pieces[] = {QString::fromUtf8("a\tW\xD0\xB6 \xF0\x9F\x98\x80 e\xCC\x81 "),
+                              QString::fromUtf8("xy\t\xE2\x80\xA8\x01 ")};
+    for (const int repeat : {1, 400}) {
+        QString line;
+        for (int i = 0; i < repeat; ++i) line += pieces[i % 2];
+        Show("|" + line + "\nnext");
+        std::vector<Pos> stops{0};
+        for (Pos at = 0; at < line.size();) {
+            QTest::keyClick(memo.get(), Qt::Key_Right);
+            at = memo->Position();
+            stops.push_back(at);
+        }
+        int previousX = -1;
+        for (const Pos at : stops) {
+            memo->Select(at, at);
+            const QRect caret = memo->CaretRect();
+            // Left to right along the line, wherever the view is.
+            const int x = caret.left() + memo->horizontalScrollBar()->value();
+            EXPECT_GE(x, previousX) << repeat << " at " << at;
+            previousX = x;
+            EXPECT_EQ(memo->PositionAt(QPointF(caret.left() + 0.5, caret.center().y())), at)
+                << repeat << " at " << at;
+        }
+    }
+}
+
+TEST_F(Memo, TextFromAnInputMethodIsTyped) {
+    Show("a|c");
+    QInputMethodEvent composing(QStringLiteral("b"), {});
+    QApplication::sendEvent(memo.get(), &composing);
+    EXPECT_EQ(memo->PlainText(), "ac");  // shown, not yet typed
+    QInputMethodEvent committed;
+    committed.setCommitString(QString::fromUtf8("\xD0\xB1"));
+    QApplication::sendEvent(memo.get(), &committed);
+    EXPECT_EQ(Shown(), QString::fromUtf8("a\xD0\xB1|c"));
+}
+
+TEST_F(Memo, TheViewFollowsTheCaretAndTheScrollBarsCoverTheText) {
+    QString lines;
+    for (int i = 0; i < 300; ++i) lines += QString("line %1\n").arg(i);
+    lines += QString(3000, u'w');
+    Show("|" + lines);
+    EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+    QTest::keyClick(memo.get(), Qt::Key_End, Ctrl);
+    EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+    EXPECT_GT(memo->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(memo->viewport()->rect().contains(memo->CaretRect()));
+    QTest::keyClick(memo.get(), Qt::Key_PageUp);
+    EXPECT_TRUE(memo->viewport()->rect().contains(memo->CaretRect()));
+    EXPECT_LT(memo->CaretLine(), 300);
+    QTest::keyClick(memo.get(), Qt::Key_Home, Ctrl);
+    EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(memo->horizontalScrollBar()->value(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

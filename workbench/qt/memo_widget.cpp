@@ -1,0 +1,1225 @@
+#include "workbench/qt/memo_widget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QTimerEvent>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace memo {
+namespace {
+
+// Space around the text, as Qt's editors leave it.
+constexpr int kMargin = 4;
+// Lines up to this long are laid out whole by Qt (right-to-left runs,
+// joined scripts and clusters placed exactly); longer ones character by
+// character, of which only what is in view is drawn.
+constexpr MemoWidget::Pos kLaidOut = 4096;
+constexpr MemoWidget::Pos kMarkEvery = 512;
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+// What is drawn for a character: Qt's text layout would break the line at a
+// line or paragraph separator, or take a frame mark or an object mark for
+// its own, and draws nothing for a control; those are drawn as U+FFFD and
+// as the control pictures (U+2400 on). The text keeps the characters.
+char16_t Shown(char16_t c) {
+    if (c < 0x20 && c != u'\t') return static_cast<char16_t>(0x2400 + c);
+    if (c == 0x7F) return 0x2421;
+    if (c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC) return 0xFFFD;
+    return c;
+}
+
+QString ShownText(std::u16string_view text) {
+    QString shown(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* out = shown.data();
+    for (const char16_t c : text) *out++ = QChar(Shown(c));
+    return shown;
+}
+
+// Line ends as the text holds them: CR LF and a lone CR become LF.
+std::u16string WithLineFeeds(const QString& text) {
+    std::u16string lines;
+    lines.reserve(static_cast<size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            lines.push_back(u'\n');
+        } else {
+            lines.push_back(c);
+        }
+    }
+    return lines;
+}
+
+QString ToQt(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+// Runs what a user's event asks; an edit that runs out of memory leaves the
+// text as it was and beeps, instead of ending the program in Qt's loop.
+template <typename Work>
+void Guarded(Work&& work) {
+    try {
+        work();
+    } catch (const std::exception&) {
+        QApplication::beep();
+    }
+}
+
+enum class Class { Space, Word, Other };
+
+Class ClassOf(char16_t c) {
+    const QChar q(c);
+    if (q.isSpace()) return Class::Space;
+    if (q.isLetterOrNumber() || q.isMark() || c == u'_' || IsHigh(c) || IsLow(c))
+        return Class::Word;
+    return Class::Other;
+}
+
+}  // namespace
+
+struct MemoWidget::LineLayout {
+    Pos line = -1;
+    Pos start = 0;
+    Pos length = 0;
+    std::unique_ptr<QTextLayout> laidOut;
+    std::vector<double> marks;  // x of characters 0, kMarkEvery, 2 * kMarkEvery, ...
+};
+
+MemoWidget::MemoWidget(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    FontChanged();
+}
+
+MemoWidget::~MemoWidget() = default;
+
+// --- the text --------------------------------------------------------------
+
+QString MemoWidget::PlainText() const {
+    QString plain;
+    plain.reserve(static_cast<qsizetype>(text_.Size()));
+    text_.Read(0, text_.Size(), [&](std::u16string_view part) { plain += ToQt(part); });
+    return plain;
+}
+
+void MemoWidget::SetPlainText(const QString& text) {
+    TextStore lines;
+    lines.Append(WithLineFeeds(text));
+    ReplaceAll(std::move(lines));
+}
+
+void MemoWidget::ReplaceAll(TextStore&& text) {
+    Change change;
+    change.whole = std::make_unique<TextStore>();
+    change.whole->Swap(text);
+    change.caretBefore = caret_;
+    change.anchorBefore = anchor_;
+    redo_.clear();
+    undo_.push_back(std::move(change));
+    text_.Swap(*undo_.back().whole);
+    merging_ = false;
+    caret_ = anchor_ = 0;
+    goalX_ = -1;
+    TextChanged(0, true);
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void MemoWidget::AppendAtEnd(std::u16string_view text) {
+    const Pos line = text_.LineCount() - 1;
+    text_.Append(text);
+    merging_ = false;
+    caret_ = anchor_ = text_.Size();
+    goalX_ = -1;
+    TextChanged(line, false);
+    for (Pos l = line; l < text_.LineCount(); ++l) WidenFor(l);
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    ShowPosition(caret_);
+}
+
+void MemoWidget::Clear() {
+    text_.Clear();
+    ClearUndo();
+    caret_ = anchor_ = 0;
+    goalX_ = -1;
+    TextChanged(0, true);
+}
+
+void MemoWidget::ClearUndo() {
+    std::vector<Change>().swap(undo_);
+    std::vector<Change>().swap(redo_);
+    merging_ = false;
+}
+
+void MemoWidget::TextChanged(Pos line, bool whole) {
+    ++changes_;
+    layouts_.clear();
+    if (whole) {
+        MeasureAll();
+    } else {
+        WidenFor(line);
+    }
+    UpdateScrollBars();
+    RestartBlink();
+    viewport()->update();
+    emit textChanged();
+}
+
+void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) {
+    if (readOnly_) return;
+    from = std::clamp<Pos>(from, 0, text_.Size());
+    to = std::clamp<Pos>(to, from, text_.Size());
+    if (from == to && with.empty()) return;
+    // Typing, and a run of Backspace or Delete, join the last change while
+    // the caret stays where the last one left it; a line break starts anew.
+    Change* last = undo_.empty() ? nullptr : &undo_.back();
+    const bool breaksLine = with.find(u'\n') != std::u16string_view::npos;
+    const bool join =
+        merging_ && last && !last->whole && last->kind == kind && !breaksLine &&
+        ((kind == Kind::Typing && from == to && last->at + last->length == from) ||
+         (kind == Kind::Backspace && with.empty() && last->length == 0 && to == last->at) ||
+         (kind == Kind::Delete && with.empty() && last->length == 0 && from == last->at));
+    std::u16string removed = text_.Slice(from, to);
+    if (!join) {
+        Change change;
+        change.at = from;
+        change.caretBefore = caret_;
+        change.anchorBefore = anchor_;
+        change.kind = kind;
+        change.group = ++groups_;
+        undo_.push_back(std::move(change));
+    }
+    Change& change = undo_.back();
+    // The new characters go in before the old ones go, so that running out
+    // of memory leaves the text as it was.
+    try {
+        text_.Insert(to, with);
+    } catch (...) {
+        if (!join) undo_.pop_back();
+        throw;
+    }
+    text_.Erase(from, to);
+    if (kind == Kind::Backspace && join) {
+        change.at = from;
+        change.text.insert(0, removed);
+    } else {
+        change.text += removed;
+    }
+    change.length += static_cast<Pos>(with.size());
+    redo_.clear();
+    merging_ = kind != Kind::Other;
+    caret_ = anchor_ = from + static_cast<Pos>(with.size());
+    goalX_ = -1;
+    const Pos line = text_.LineOf(from);
+    TextChanged(line, false);
+    for (Pos l = line + 1; breaksLine && l <= text_.LineOf(caret_); ++l) WidenFor(l);
+    UpdateScrollBars();
+    ShowPosition(caret_);
+}
+
+void MemoWidget::ApplyChange(Change& change) {
+    if (change.whole) {
+        text_.Swap(*change.whole);
+        caret_ = anchor_ = 0;
+        TextChanged(0, true);
+        return;
+    }
+    std::u16string removed = text_.Slice(change.at, change.at + change.length);
+    text_.Insert(change.at + change.length, change.text);
+    text_.Erase(change.at, change.at + change.length);
+    change.length = static_cast<Pos>(change.text.size());
+    change.text = std::move(removed);
+    caret_ = anchor_ = change.at + change.length;
+    const Pos line = text_.LineOf(change.at);
+    TextChanged(line, false);
+    for (Pos l = line + 1; l <= text_.LineOf(caret_); ++l) WidenFor(l);
+    UpdateScrollBars();
+}
+
+void MemoWidget::Undo() {
+    if (readOnly_ || undo_.empty()) return;
+    const unsigned group = undo_.back().group;
+    Pos caret = 0, anchor = 0;
+    while (!undo_.empty() && undo_.back().group == group) {
+        Change& change = undo_.back();
+        ApplyChange(change);
+        caret = change.caretBefore;
+        anchor = change.anchorBefore;
+        redo_.push_back(std::move(change));
+        undo_.pop_back();
+    }
+    merging_ = false;
+    Select(anchor, caret);
+}
+
+void MemoWidget::Redo() {
+    if (readOnly_ || redo_.empty()) return;
+    const unsigned group = redo_.back().group;
+    while (!redo_.empty() && redo_.back().group == group) {
+        ApplyChange(redo_.back());
+        undo_.push_back(std::move(redo_.back()));
+        redo_.pop_back();
+    }
+    merging_ = false;
+    Select(caret_, caret_);
+}
+
+void MemoWidget::InsertTyped(const QString& typed, Kind kind) {
+    const std::u16string lines = WithLineFeeds(typed);
+    Replace(std::min(caret_, anchor_), std::max(caret_, anchor_), lines,
+            HasSelection() ? Kind::Other : kind);
+}
+
+void MemoWidget::DeleteSelection() {
+    Replace(std::min(caret_, anchor_), std::max(caret_, anchor_), {}, Kind::Other);
+}
+
+std::u16string MemoWidget::Selected() const {
+    return text_.Slice(std::min(caret_, anchor_), std::max(caret_, anchor_));
+}
+
+void MemoWidget::Copy() const {
+    if (HasSelection()) QGuiApplication::clipboard()->setText(ToQt(Selected()));
+}
+
+void MemoWidget::Cut() {
+    if (readOnly_ || !HasSelection()) return;
+    Copy();
+    DeleteSelection();
+}
+
+void MemoWidget::Paste(bool primary) {
+    if (readOnly_) return;
+    const QString pasted =
+        QGuiApplication::clipboard()->text(primary ? QClipboard::Selection : QClipboard::Clipboard);
+    if (!pasted.isEmpty()) InsertTyped(pasted, Kind::Other);
+}
+
+void MemoWidget::ShareSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection()) {
+        clipboard->setText(ToQt(Selected()), QClipboard::Selection);
+    }
+}
+
+// --- the caret ---------------------------------------------------------------
+
+void MemoWidget::Select(Pos anchor, Pos position) {
+    anchor_ = std::clamp<Pos>(anchor, 0, text_.Size());
+    caret_ = std::clamp<Pos>(position, 0, text_.Size());
+    goalX_ = -1;
+    merging_ = false;
+    RestartBlink();
+    ShowPosition(caret_);
+    viewport()->update();
+}
+
+void MemoWidget::MoveCaret(Pos to, bool keepAnchor, bool keepGoal) {
+    const double goal = goalX_;
+    Select(keepAnchor ? anchor_ : to, to);
+    if (keepGoal) goalX_ = goal;
+    if (keepAnchor) ShareSelection();
+}
+
+void MemoWidget::RestartBlink() {
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0) {
+        blink_.start(flash / 2, this);
+    } else {
+        blink_.stop();
+    }
+    viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
+}
+
+MemoWidget::Pos MemoWidget::NextCharacter(Pos at) const {
+    if (at >= text_.Size()) return text_.Size();
+    const char16_t c = text_.At(at++);
+    if (IsHigh(c) && at < text_.Size() && IsLow(text_.At(at))) ++at;
+    // Marks that follow go with the character.
+    while (c != u'\n' && at < text_.Size() && QChar(text_.At(at)).isMark()) ++at;
+    return at;
+}
+
+MemoWidget::Pos MemoWidget::PreviousCharacter(Pos at) const {
+    if (at <= 0) return 0;
+    const Pos start = text_.LineStart(text_.LineOf(at));
+    while (at - 1 > start && QChar(text_.At(at - 1)).isMark()) --at;
+    --at;
+    if (at > 0 && IsLow(text_.At(at)) && IsHigh(text_.At(at - 1))) --at;
+    return at;
+}
+
+MemoWidget::Pos MemoWidget::NextWord(Pos at) const {
+    const Pos end = text_.LineEnd(text_.LineOf(at));
+    if (at >= end) return std::min(at + 1, text_.Size());
+    const Class start = ClassOf(text_.At(at));
+    if (start != Class::Space) {
+        while (at < end && ClassOf(text_.At(at)) == start) ++at;
+    }
+    while (at < end && ClassOf(text_.At(at)) == Class::Space) ++at;
+    return at;
+}
+
+MemoWidget::Pos MemoWidget::PreviousWord(Pos at) const {
+    const Pos start = text_.LineStart(text_.LineOf(at));
+    if (at <= start) return std::max<Pos>(at - 1, 0);
+    while (at > start && ClassOf(text_.At(at - 1)) == Class::Space) --at;
+    if (at == start) return at;
+    const Class kind = ClassOf(text_.At(at - 1));
+    while (at > start && ClassOf(text_.At(at - 1)) == kind) --at;
+    return at;
+}
+
+std::pair<MemoWidget::Pos, MemoWidget::Pos> MemoWidget::WordAround(Pos at) const {
+    const Pos line = text_.LineOf(at);
+    const Pos start = text_.LineStart(line), end = text_.LineEnd(line);
+    if (start == end) return {at, at};
+    if (at == end) --at;
+    const Class kind = ClassOf(text_.At(at));
+    Pos from = at, to = at;
+    while (from > start && ClassOf(text_.At(from - 1)) == kind) --from;
+    while (to < end && ClassOf(text_.At(to)) == kind) ++to;
+    return {from, to};
+}
+
+MemoWidget::Pos MemoWidget::Stepped(Step step) const {
+    const Pos line = text_.LineOf(caret_);
+    const auto vertical = [&](Pos lines) {
+        const double x = goalX_ >= 0 ? goalX_ : XOf(line, caret_);
+        const Pos to = std::clamp<Pos>(line + lines, 0, text_.LineCount() - 1);
+        if (to == line) return lines < 0 ? Pos{0} : text_.Size();
+        return AtX(to, x);
+    };
+    switch (step) {
+        case Step::NextChar:
+            return NextCharacter(caret_);
+        case Step::PreviousChar:
+            return PreviousCharacter(caret_);
+        case Step::NextWord:
+            return NextWord(caret_);
+        case Step::PreviousWord:
+            return PreviousWord(caret_);
+        case Step::NextLine:
+            return vertical(1);
+        case Step::PreviousLine:
+            return vertical(-1);
+        case Step::LineStart:
+            return text_.LineStart(line);
+        case Step::LineEnd:
+            return text_.LineEnd(line);
+        case Step::TextStart:
+            return 0;
+        case Step::TextEnd:
+            return text_.Size();
+        case Step::NextPage:
+            return vertical(VisibleLines());
+        case Step::PreviousPage:
+            return vertical(-VisibleLines());
+    }
+    return caret_;
+}
+
+bool MemoWidget::MoveKey(QKeyEvent* event) {
+    static const struct {
+        QKeySequence::StandardKey move, select;
+        Step step;
+    } kMoves[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Step::NextChar},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Step::PreviousChar},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Step::NextWord},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Step::PreviousWord},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Step::NextLine},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Step::PreviousLine},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Step::LineStart},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Step::LineEnd},
+        {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock, Step::LineStart},
+        {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock, Step::LineEnd},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Step::TextStart},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Step::TextEnd},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Step::NextPage},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Step::PreviousPage},
+    };
+    for (const auto& m : kMoves) {
+        const bool select = event->matches(m.select);
+        if (!select && !event->matches(m.move)) continue;
+        const bool vertical = m.step == Step::NextLine || m.step == Step::PreviousLine ||
+                              m.step == Step::NextPage || m.step == Step::PreviousPage;
+        Pos to;
+        // Left and Right without Shift end a selection at its edge.
+        if (!select && HasSelection() && m.step == Step::PreviousChar) {
+            to = std::min(caret_, anchor_);
+        } else if (!select && HasSelection() && m.step == Step::NextChar) {
+            to = std::max(caret_, anchor_);
+        } else {
+            to = Stepped(m.step);
+        }
+        if (vertical && goalX_ < 0) goalX_ = XOf(text_.LineOf(caret_), caret_);
+        const int lines = m.step == Step::NextPage       ? VisibleLines()
+                          : m.step == Step::PreviousPage ? -VisibleLines()
+                                                         : 0;
+        if (lines != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
+        MoveCaret(to, select, vertical);
+        return true;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        Select(0, text_.Size());
+        ShareSelection();
+        return true;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        Copy();
+        return true;
+    }
+    return false;
+}
+
+bool MemoWidget::EditKey(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event->matches(QKeySequence::Undo)) {
+        Undo();
+    } else if (event->matches(QKeySequence::Redo)) {
+        Redo();
+    } else if (event->matches(QKeySequence::Cut)) {
+        Cut();
+    } else if (event->matches(QKeySequence::Paste)) {
+        Paste(false);
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        if (HasSelection()) {
+            DeleteSelection();
+        } else {
+            Replace(PreviousWord(caret_), caret_, {}, Kind::Other);
+        }
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        if (HasSelection()) {
+            DeleteSelection();
+        } else {
+            Replace(caret_, NextWord(caret_), {}, Kind::Other);
+        }
+    } else if (event->matches(QKeySequence::Delete)) {
+        if (HasSelection()) {
+            DeleteSelection();
+        } else {
+            Replace(caret_, NextCharacter(caret_), {}, Kind::Delete);
+        }
+    } else if (event->key() == Qt::Key_Backspace && !(held & Qt::ControlModifier)) {
+        if (HasSelection()) {
+            DeleteSelection();
+        } else if (caret_ > 0) {
+            // One character back: a pair of surrogates, not a cluster.
+            Pos from = caret_ - 1;
+            if (from > 0 && IsLow(text_.At(from)) && IsHigh(text_.At(from - 1))) --from;
+            Replace(from, caret_, {}, Kind::Backspace);
+        }
+    } else if (enter && held == Qt::NoModifier) {
+        // Shift+Enter too: a line break, never a line separator.
+        InsertTyped(QStringLiteral("\n"));
+    } else if (event->key() == Qt::Key_Tab && held == Qt::NoModifier) {
+        InsertTyped(QStringLiteral("\t"));
+    } else {
+        const QString typed = event->text();
+        const bool control = (held & Qt::ControlModifier) && !(held & Qt::AltModifier);
+        if (typed.isEmpty() || control || !typed.front().isPrint()) return false;
+        InsertTyped(typed);
+    }
+    return true;
+}
+
+void MemoWidget::ChooseLine(Pos at) {
+    if (!onLineChosen) return;
+    const Pos line = text_.LineOf(at);
+    onLineChosen(text_.Slice(text_.LineStart(line), text_.LineEnd(line)));
+}
+
+// --- measuring and drawing ---------------------------------------------------
+
+void MemoWidget::FontChanged() {
+    metrics_.emplace(font());
+    advances_.assign(0x10000, -1.0f);
+    pairAdvances_.clear();
+    layouts_.clear();
+    lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics_->height())));
+    ascent_ = metrics_->ascent();
+    tabWidth_ = tabCharacters_ * metrics_->averageCharWidth();
+    MeasureAll();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void MemoWidget::SetTabStopCharacters(int characters) {
+    tabCharacters_ = characters;
+    FontChanged();
+}
+
+double MemoWidget::Advance(char16_t c) const {
+    float& advance = advances_[c];
+    if (advance < 0) advance = static_cast<float>(metrics_->horizontalAdvance(QChar(Shown(c))));
+    return advance;
+}
+
+double MemoWidget::AdvanceOf(char16_t previous, char16_t c, double x) const {
+    if (c == u'\t') return (std::floor(x / tabWidth_ + 1e-6) + 1) * tabWidth_;
+    if (IsHigh(c)) return x;  // counted with the low surrogate that follows
+    if (IsLow(c)) {
+        if (!IsHigh(previous)) return x + Advance(0xFFFD);
+        const char32_t both = QChar::surrogateToUcs4(previous, c);
+        auto found = pairAdvances_.find(both);
+        if (found == pairAdvances_.end()) {
+            const QChar pair[] = {QChar(previous), QChar(c)};
+            found = pairAdvances_
+                        .emplace(both,
+                                 static_cast<float>(metrics_->horizontalAdvance(QString(pair, 2))))
+                        .first;
+        }
+        return x + found->second;
+    }
+    return x + Advance(c);
+}
+
+// The widest line, measured character by character in one pass.
+void MemoWidget::MeasureAll() {
+    widest_ = 0;
+    double x = 0;
+    char16_t previous = 0;
+    text_.Read(0, text_.Size(), [&](std::u16string_view part) {
+        for (const char16_t c : part) {
+            if (c == u'\n') {
+                widest_ = std::max(widest_, x);
+                x = 0;
+            } else {
+                x = AdvanceOf(previous, c, x);
+            }
+            previous = c;
+        }
+    });
+    widest_ = std::max(widest_, x);
+}
+
+void MemoWidget::WidenFor(Pos line) {
+    const Pos end = text_.LineEnd(line);
+    widest_ = std::max(widest_, XOf(line, end));
+}
+
+const MemoWidget::LineLayout& MemoWidget::Layout(Pos line) const {
+    for (const auto& layout : layouts_) {
+        if (layout->line == line) return *layout;
+    }
+    if (layouts_.size() >= 256) layouts_.clear();
+    auto layout = std::make_unique<LineLayout>();
+    layout->line = line;
+    layout->start = text_.LineStart(line);
+    layout->length = text_.LineEnd(line) - layout->start;
+    if (layout->length <= kLaidOut) {
+        layout->laidOut = std::make_unique<QTextLayout>(
+            ShownText(text_.Slice(layout->start, layout->start + layout->length)), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTabStopDistance(tabWidth_);
+        layout->laidOut->setTextOption(option);
+        layout->laidOut->setCacheEnabled(true);
+        layout->laidOut->beginLayout();
+        QTextLine only = layout->laidOut->createLine();
+        if (only.isValid()) {
+            only.setLineWidth(1e7);
+            only.setPosition(QPointF(0, 0));
+        }
+        layout->laidOut->endLayout();
+        drawn_ += layout->length;
+    } else {
+        layout->marks.reserve(static_cast<size_t>(layout->length / kMarkEvery + 1));
+        double x = 0;
+        Pos i = 0;
+        char16_t previous = 0;
+        text_.Read(layout->start, layout->start + layout->length, [&](std::u16string_view part) {
+            for (const char16_t c : part) {
+                if (i++ % kMarkEvery == 0) layout->marks.push_back(x);
+                x = AdvanceOf(previous, c, x);
+                previous = c;
+            }
+        });
+    }
+    layouts_.push_back(std::move(layout));
+    return *layouts_.back();
+}
+
+double MemoWidget::XOf(Pos line, Pos at) const {
+    const LineLayout& layout = Layout(line);
+    const Pos offset = std::clamp<Pos>(at - layout.start, 0, layout.length);
+    if (layout.laidOut) {
+        const QTextLine only = layout.laidOut->lineAt(0);
+        return only.isValid() ? only.cursorToX(static_cast<int>(offset)) : 0.0;
+    }
+    const Pos mark = offset / kMarkEvery;
+    double x = layout.marks[static_cast<size_t>(mark)];
+    const Pos from = layout.start + mark * kMarkEvery;
+    char16_t previous = from > layout.start ? text_.At(from - 1) : 0;
+    text_.Read(from, layout.start + offset, [&](std::u16string_view part) {
+        for (const char16_t c : part) {
+            x = AdvanceOf(previous, c, x);
+            previous = c;
+        }
+    });
+    return x;
+}
+
+MemoWidget::Pos MemoWidget::AtX(Pos line, double x) const {
+    const LineLayout& layout = Layout(line);
+    if (layout.laidOut) {
+        const QTextLine only = layout.laidOut->lineAt(0);
+        return layout.start + (only.isValid() ? only.xToCursor(x) : 0);
+    }
+    const auto after = std::upper_bound(layout.marks.begin(), layout.marks.end(), x);
+    const Pos mark = after == layout.marks.begin() ? 0 : (after - layout.marks.begin()) - 1;
+    Pos at = mark * kMarkEvery;
+    double left = layout.marks[static_cast<size_t>(mark)];
+    char16_t previous = at > 0 ? text_.At(layout.start + at - 1) : 0;
+    const std::u16string part =
+        text_.Slice(layout.start + at, layout.start + std::min(layout.length, at + kMarkEvery + 1));
+    for (const char16_t c : part) {
+        const double right = AdvanceOf(previous, c, left);
+        if (IsHigh(c) || right <= x) {
+            left = right;
+            previous = c;
+            ++at;
+            continue;
+        }
+        if (x - left > right - x) ++at;
+        break;
+    }
+    at = std::min(at, layout.length);
+    // Never between the two halves of a pair.
+    if (at > 0 && at < layout.length && IsLow(text_.At(layout.start + at)) &&
+        IsHigh(text_.At(layout.start + at - 1))) {
+        ++at;
+    }
+    return layout.start + at;
+}
+
+int MemoWidget::VisibleLines() const {
+    return std::max(1, (viewport()->height() - kMargin) / lineHeight_);
+}
+
+int MemoWidget::FirstLine() const { return verticalScrollBar()->value(); }
+
+double MemoWidget::ScrollX() const { return horizontalScrollBar()->value(); }
+
+QRect MemoWidget::RectAt(Pos at) const {
+    const Pos line = text_.LineOf(at);
+    const double x = kMargin + XOf(line, at) - ScrollX();
+    const int top = kMargin + static_cast<int>(line - FirstLine()) * lineHeight_;
+    return QRect(static_cast<int>(std::floor(x)), top, 1, lineHeight_);
+}
+
+MemoWidget::Pos MemoWidget::PositionAt(QPointF point) const {
+    const double row = std::floor((point.y() - kMargin) / lineHeight_);
+    const Pos line = std::clamp<Pos>(FirstLine() + static_cast<Pos>(row), 0, text_.LineCount() - 1);
+    return AtX(line, point.x() - kMargin + ScrollX());
+}
+
+void MemoWidget::ShowPosition(Pos at, bool toLeft) {
+    const Pos line = text_.LineOf(at);
+    QScrollBar* vertical = verticalScrollBar();
+    if (line < vertical->value()) {
+        vertical->setValue(static_cast<int>(line));
+    } else if (line >= vertical->value() + VisibleLines()) {
+        vertical->setValue(static_cast<int>(line) - VisibleLines() + 1);
+    }
+    QScrollBar* horizontal = horizontalScrollBar();
+    const double x = XOf(line, at);
+    const int room = std::max(1, viewport()->width() - 2 * kMargin - 1);
+    if (toLeft && x < room) {
+        horizontal->setValue(0);
+    } else if (x < horizontal->value()) {
+        horizontal->setValue(static_cast<int>(std::floor(x)) - room / 4);
+    } else if (x > horizontal->value() + room) {
+        if (horizontal->maximum() < x) {
+            widest_ = std::max(widest_, x);
+            UpdateScrollBars();
+        }
+        horizontal->setValue(static_cast<int>(std::ceil(x)) - room + room / 4);
+    }
+}
+
+void MemoWidget::UpdateScrollBars() {
+    QScrollBar* vertical = verticalScrollBar();
+    const int lines = static_cast<int>(std::min<Pos>(text_.LineCount(), INT_MAX));
+    vertical->setRange(0, std::max(0, lines - VisibleLines()));
+    vertical->setPageStep(VisibleLines());
+    vertical->setSingleStep(1);
+    QScrollBar* horizontal = horizontalScrollBar();
+    const double width = std::min(widest_ + 2 * kMargin + 2, double{INT_MAX / 2});
+    horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(width)) - viewport()->width()));
+    horizontal->setPageStep(std::max(1, viewport()->width()));
+    horizontal->setSingleStep(std::max(1, static_cast<int>(metrics_->averageCharWidth() * 2)));
+}
+
+void MemoWidget::DrawLine(QPainter& painter, Pos line, double top, const QRect& clip) const {
+    const LineLayout& layout = Layout(line);
+    const double left = kMargin - ScrollX();
+    const Pos selFrom = std::min(caret_, anchor_) - layout.start;
+    const Pos selTo = std::max(caret_, anchor_) - layout.start;
+    const QPalette& colours = palette();
+    // A selected line break shows as a space's width of selection.
+    if (selFrom <= layout.length && selTo > layout.length) {
+        const double end = left + XOf(line, layout.start + layout.length);
+        painter.fillRect(QRectF(end, top, metrics_->horizontalAdvance(u' '), lineHeight_),
+                         colours.highlight());
+    }
+    if (layout.laidOut) {
+        QList<QTextLayout::FormatRange> selections;
+        if (selFrom < layout.length && selTo > 0 && selFrom != selTo) {
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(std::max<Pos>(selFrom, 0));
+            range.length = static_cast<int>(std::min(selTo, layout.length)) - range.start;
+            range.format.setBackground(colours.highlight());
+            range.format.setForeground(colours.highlightedText());
+            selections.push_back(range);
+        }
+        painter.setPen(colours.text().color());
+        layout.laidOut->draw(&painter, QPointF(left, top), selections, clip);
+        return;
+    }
+    // A long line: only the characters within the clip are looked at.
+    const double from = clip.left() - left, to = clip.right() + 1 - left;
+    Pos at = AtX(line, from) - layout.start;
+    at = std::max<Pos>(0, at - 1);
+    double x = XOf(line, layout.start + at);
+    char16_t previous = at > 0 ? text_.At(layout.start + at - 1) : 0;
+    QString run;
+    double runX = x;
+    bool runSelected = false;
+    const auto flush = [&] {
+        if (run.isEmpty()) return;
+        painter.setPen(runSelected ? colours.highlightedText().color() : colours.text().color());
+        painter.drawText(QPointF(left + runX, top + ascent_), run);
+        drawn_ += run.size();
+        run.clear();
+    };
+    while (at < layout.length && x <= to) {
+        const std::u16string part =
+            text_.Slice(layout.start + at, layout.start + std::min(layout.length, at + 256));
+        for (const char16_t c : part) {
+            if (x > to && !IsLow(c)) break;
+            const double next = AdvanceOf(previous, c, x);
+            const bool selected = at >= selFrom && at < selTo;
+            if (selected) {
+                painter.fillRect(QRectF(left + x, top, std::max(next - x, 0.0), lineHeight_),
+                                 colours.highlight());
+            }
+            if (c == u'\t' || selected != runSelected || (run.size() >= 64 && !IsLow(c))) {
+                flush();
+                runX = c == u'\t' ? next : x;
+                runSelected = selected;
+            }
+            if (c != u'\t') run += QChar(Shown(c));
+            x = next;
+            previous = c;
+            ++at;
+        }
+    }
+    flush();
+}
+
+void MemoWidget::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect clip = event->rect();
+    const Pos first = FirstLine();
+    const Pos from = first + std::max(0, (clip.top() - kMargin) / lineHeight_);
+    const Pos to = std::min<Pos>(text_.LineCount() - 1,
+                                 first + std::max(0, (clip.bottom() - kMargin) / lineHeight_));
+    painter.setFont(font());
+    for (Pos line = from; line <= to; ++line) {
+        DrawLine(painter, line, kMargin + static_cast<double>(line - first) * lineHeight_, clip);
+    }
+    const Pos caretLine = text_.LineOf(caret_);
+    const bool inView = caretLine >= first && caretLine <= first + VisibleLines();
+    if (!preedit_.isEmpty() && inView) {
+        QFont underlined = font();
+        underlined.setUnderline(true);
+        painter.setFont(underlined);
+        const QRect at = CaretRect();
+        painter.setPen(palette().text().color());
+        painter.drawText(QPointF(at.left(), at.top() + ascent_), preedit_);
+    }
+    if (hasFocus() && caretShown_ && inView) painter.fillRect(CaretRect(), palette().text());
+    if (dropAt_) painter.fillRect(RectAt(*dropAt_), palette().text());
+}
+
+void MemoWidget::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void MemoWidget::scrollContentsBy(int, int) { viewport()->update(); }
+
+void MemoWidget::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FontChanged();
+}
+
+// --- the user's events -------------------------------------------------------
+
+bool MemoWidget::event(QEvent* event) {
+    const auto type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if (type == QEvent::KeyPress && wantTabs_) {
+            if (key->key() == Qt::Key_Backtab ||
+                (key->key() == Qt::Key_Tab && (modifiers & Qt::ShiftModifier))) {
+                focusNextPrevChild(false);
+                return true;
+            }
+            if (key->key() == Qt::Key_Tab && (modifiers & Qt::ControlModifier)) {
+                focusNextPrevChild(true);
+                return true;
+            }
+            if (key->key() == Qt::Key_Tab) {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+        // Typing and the editing keys are the memo's before any shortcut of
+        // the window.
+        if (type == QEvent::ShortcutOverride) {
+            const QString typed = key->text();
+            const bool printable = !typed.isEmpty() && typed.front().isPrint() &&
+                                   !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+            const QKeySequence::StandardKey ours[] = {
+                QKeySequence::Copy,   QKeySequence::Cut,  QKeySequence::Paste,
+                QKeySequence::Undo,   QKeySequence::Redo, QKeySequence::SelectAll,
+                QKeySequence::Delete,
+            };
+            bool taken = printable;
+            for (const auto standard : ours) taken = taken || key->matches(standard);
+            if (taken) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void MemoWidget::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (enter && held == Qt::NoModifier && readOnly_ && onLineChosen) {
+        ChooseLine(caret_);
+        event->accept();
+        return;
+    }
+    bool taken = true;
+    Guarded([&] { taken = MoveKey(event) || (!readOnly_ && EditKey(event)); });
+    event->setAccepted(taken);
+}
+
+void MemoWidget::mousePressEvent(QMouseEvent* event) {
+    const QPointF point = event->position();
+    if (event->button() == Qt::MiddleButton) {
+        if (!readOnly_ && QGuiApplication::clipboard()->supportsSelection()) {
+            Select(PositionAt(point), PositionAt(point));
+            Guarded([&] { Paste(true); });
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    // A third click soon after a double-click selects the line.
+    if (lastDoubleClick_.isValid() &&
+        lastDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (point - doubleClickAt_).manhattanLength() <
+            QGuiApplication::styleHints()->startDragDistance()) {
+        lastDoubleClick_.invalidate();
+        const Pos line = text_.LineOf(PositionAt(point));
+        Select(text_.LineStart(line), std::min(text_.LineEnd(line) + 1, text_.Size()));
+        ShareSelection();
+        return;
+    }
+    const Pos at = PositionAt(point);
+    const Pos selFrom = std::min(caret_, anchor_), selTo = std::max(caret_, anchor_);
+    if (!(event->modifiers() & Qt::ShiftModifier) && HasSelection() && at >= selFrom &&
+        at < selTo) {
+        dragFrom_ = point;
+        return;
+    }
+    selecting_ = true;
+    MoveCaret(at, event->modifiers() & Qt::ShiftModifier);
+}
+
+void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF point = event->position();
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
+        if ((point - *dragFrom_).manhattanLength() <
+            QGuiApplication::styleHints()->startDragDistance()) {
+            return;
+        }
+        dragFrom_.reset();
+        auto* data = new QMimeData;
+        data->setText(ToQt(Selected()));
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        const Qt::DropActions actions =
+            readOnly_ ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction;
+        const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
+        const long long changes = changes_;
+        const Qt::DropAction done =
+            drag->exec(actions, readOnly_ ? Qt::CopyAction : Qt::MoveAction);
+        // Moved to another program: the text goes from here. Moved within
+        // the memo, the drop did it all.
+        if (done == Qt::MoveAction && drag->target() != viewport() && changes == changes_) {
+            Guarded([&] { Replace(from, to, {}, Kind::Other); });
+        }
+        return;
+    }
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
+    if (viewport()->rect().contains(point.toPoint())) {
+        autoScroll_.stop();
+        MoveCaret(PositionAt(point), true);
+    } else if (!autoScroll_.isActive()) {
+        autoScroll_.start(50, this);
+    }
+}
+
+void MemoWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragFrom_) {
+        dragFrom_.reset();
+        MoveCaret(PositionAt(event->position()), false);
+    }
+    selecting_ = false;
+    autoScroll_.stop();
+    ShareSelection();
+}
+
+void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const Pos at = PositionAt(event->position());
+    const auto [from, to] = WordAround(at);
+    Select(from, to);
+    ShareSelection();
+    lastDoubleClick_.start();
+    doubleClickAt_ = event->position();
+    ChooseLine(at);
+}
+
+void MemoWidget::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    RestartBlink();
+    viewport()->update();
+}
+
+void MemoWidget::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    blink_.stop();
+    viewport()->update();
+}
+
+void MemoWidget::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blink_.timerId()) {
+        caretShown_ = !caretShown_;
+        viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
+    } else if (event->timerId() == autoScroll_.timerId()) {
+        const QPointF point = viewport()->mapFromGlobal(QCursor::pos());
+        const QRect area = viewport()->rect();
+        if (point.y() < area.top())
+            verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
+        if (point.y() > area.bottom())
+            verticalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
+        if (point.x() < area.left())
+            horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepSub);
+        if (point.x() > area.right())
+            horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
+        const QPointF inside(std::clamp<double>(point.x(), area.left(), area.right()),
+                             std::clamp<double>(point.y(), area.top(), area.bottom()));
+        MoveCaret(PositionAt(inside), true);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void MemoWidget::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    const auto add = [&](const QString& name, QKeySequence::StandardKey key, bool enabled,
+                         std::function<void()> run) {
+        QAction* action = menu.addAction(name);
+        action->setShortcut(QKeySequence(key));
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, this,
+                         [run = std::move(run)] { Guarded(run); });
+    };
+    const bool editable = !readOnly_;
+    add(QStringLiteral("&Undo"), QKeySequence::Undo, editable && !undo_.empty(),
+        [this] { Undo(); });
+    add(QStringLiteral("&Redo"), QKeySequence::Redo, editable && !redo_.empty(),
+        [this] { Redo(); });
+    menu.addSeparator();
+    add(QStringLiteral("Cu&t"), QKeySequence::Cut, editable && HasSelection(), [this] { Cut(); });
+    add(QStringLiteral("&Copy"), QKeySequence::Copy, HasSelection(), [this] { Copy(); });
+    add(QStringLiteral("&Paste"), QKeySequence::Paste,
+        editable && !QGuiApplication::clipboard()->text().isEmpty(), [this] { Paste(false); });
+    add(QStringLiteral("Delete"), QKeySequence::UnknownKey, editable && HasSelection(),
+        [this] { DeleteSelection(); });
+    menu.addSeparator();
+    add(QStringLiteral("Select All"), QKeySequence::SelectAll, !text_.Empty(), [this] {
+        Select(0, text_.Size());
+        ShareSelection();
+    });
+    menu.exec(event->globalPos());
+}
+
+void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
+    if (readOnly_) {
+        event->ignore();
+        return;
+    }
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
+        if (event->replacementLength() > 0) {
+            from = std::clamp<Pos>(caret_ + event->replacementStart(), 0, text_.Size());
+            to = std::clamp<Pos>(from + event->replacementLength(), from, text_.Size());
+        }
+        Guarded([&] { Replace(from, to, WithLineFeeds(event->commitString()), Kind::Typing); });
+    }
+    preedit_ = event->preeditString();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant MemoWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const Pos line = text_.LineOf(caret_);
+    const Pos start = text_.LineStart(line), end = text_.LineEnd(line);
+    // Lines too long to hand over are not handed over.
+    const bool whole = end - start <= kLaidOut;
+    switch (query) {
+        case Qt::ImEnabled:
+            return !readOnly_;
+        case Qt::ImCursorRectangle:
+            return QRectF(CaretRect().translated(viewport()->pos()));
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+            return whole ? static_cast<int>(caret_ - start) : 0;
+        case Qt::ImAnchorPosition:
+            return whole ? static_cast<int>(std::clamp(anchor_, start, end) - start) : 0;
+        case Qt::ImSurroundingText:
+            return whole ? ToQt(text_.Slice(start, end)) : QString();
+        case Qt::ImCurrentSelection:
+            return ToQt(Selected());
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine);
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void MemoWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (readOnly_ || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void MemoWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (readOnly_ || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    dropAt_ = PositionAt(event->position());
+    ShowPosition(*dropAt_);
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void MemoWidget::dragLeaveEvent(QDragLeaveEvent*) {
+    dropAt_.reset();
+    viewport()->update();
+}
+
+void MemoWidget::dropEvent(QDropEvent* event) {
+    dropAt_.reset();
+    if (readOnly_ || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    const Pos at = PositionAt(event->position());
+    const std::u16string dropped = WithLineFeeds(event->mimeData()->text());
+    const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
+    const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
+    if (event->source() == this && at >= from && at <= to) {
+        event->ignore();  // onto itself: nothing moves
+        viewport()->update();
+        return;
+    }
+    event->acceptProposedAction();
+    Guarded([&] { Drop(at, dropped, moveHere); });
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MemoWidget::Drop(Pos at, const std::u16string& dropped, bool moveHere) {
+    const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
+    if (moveHere) {
+        // Moved within the memo: one change for the undo key.
+        const unsigned group = groups_ + 1;
+        Pos target = at;
+        if (at > to) target -= to - from;
+        Replace(from, to, {}, Kind::Other);
+        Replace(target, target, dropped, Kind::Other);
+        undo_.back().group = group;
+        undo_[undo_.size() - 2].group = group;
+        Select(target, target + static_cast<Pos>(dropped.size()));
+    } else {
+        Replace(at, at, dropped, Kind::Other);
+        Select(at, at + static_cast<Pos>(dropped.size()));
+    }
+}
+
+void MemoWidget::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    viewport()->setCursor(Qt::IBeamCursor);
+}
+
+}  // namespace memo

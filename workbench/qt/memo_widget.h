@@ -1,0 +1,229 @@
+// The memo's widget on Qt: a plain-text editor over a TextStore, without
+// line wrapping, with both scroll bars. Every character stays as it was
+// given (only LF breaks a line: no character is turned into a line break or
+// dropped), the text costs little more than its characters whatever the
+// number of lines, and drawing costs what is in view whatever the length of
+// the lines. The keys are Qt's standard editing keys, as in Qt's own editors.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "workbench/qt/text_store.h"
+
+class QTextLayout;
+
+namespace memo {
+
+class MemoWidget : public QAbstractScrollArea {
+    Q_OBJECT
+    // The text as a property, for what finds the widget by its name alone.
+    Q_PROPERTY(QString plainText READ PlainText WRITE SetPlainText)
+
+public:
+    using Pos = TextStore::Pos;
+
+    explicit MemoWidget(QWidget* parent = nullptr);
+    ~MemoWidget() override;
+
+    const TextStore& Text() const { return text_; }
+    // The whole text, lines joined by LF.
+    QString PlainText() const;
+    // ReplaceAll with the text given, its line ends (CR LF, CR, LF) as LF.
+    void SetPlainText(const QString& text);
+    // Replaces the whole text as one edit that the undo key takes back; the
+    // caret goes to the start and the view to the first line. Nothing is
+    // copied: the text given is taken, and the one it replaces kept for undo.
+    void ReplaceAll(TextStore&& text);
+    // Adds the characters at the end, not as an edit the user can undo; the
+    // caret goes to the end and the last line into view.
+    void AppendAtEnd(std::u16string_view text);
+    // Empties the text and forgets the undo history.
+    void Clear();
+    void ClearUndo();
+
+    Pos Position() const { return caret_; }
+    Pos Anchor() const { return anchor_; }
+    bool HasSelection() const { return caret_ != anchor_; }
+    // Selects from anchor to position (each kept within the text), the
+    // position in view.
+    void Select(Pos anchor, Pos position);
+    Pos CaretLine() const { return text_.LineOf(caret_); }
+    // The caret's rectangle, and that of a caret at the position, in the
+    // viewport's coordinates.
+    QRect CaretRect() const { return RectAt(caret_); }
+    QRect RectAt(Pos at) const;
+    // The position nearest to a point of the viewport.
+    Pos PositionAt(QPointF point) const;
+    // Scrolls so that the position is in view; `toLeft` shows its line from
+    // its start where it can.
+    void ShowPosition(Pos at, bool toLeft = false);
+
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const { return readOnly_; }
+    // Tab inserts a tab, Ctrl+Tab and Shift+Tab move the focus; without,
+    // Tab and Shift+Tab move the focus.
+    void SetWantTabs(bool wantTabs) { wantTabs_ = wantTabs; }
+    // Tab stops this many average character widths apart.
+    void SetTabStopCharacters(int characters);
+
+    // Told the text of a line the user chose: double-clicked, or Enter in a
+    // read-only memo.
+    std::function<void(std::u16string_view line)> onLineChosen;
+
+    // What tests read: how many times the text changed, and how many
+    // characters have been laid out or drawn so far.
+    long long Changes() const { return changes_; }
+    long long CharactersDrawn() const { return drawn_; }
+
+signals:
+    // The text changed: an edit, an undo, or the program's.
+    void textChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // One undoable change: applying it replaces the `length` characters at
+    // `at` with `text` (or swaps in the whole of `whole`), and gives the
+    // change that takes it back. Changes of one group go back together.
+    enum class Kind { Other, Typing, Backspace, Delete };
+    struct Change {
+        Pos at = 0;
+        Pos length = 0;
+        std::u16string text;
+        std::unique_ptr<TextStore> whole;
+        Pos caretBefore = 0;
+        Pos anchorBefore = 0;
+        Kind kind = Kind::Other;
+        unsigned group = 0;
+    };
+    // How a line is placed: laid out whole by Qt when it is short enough,
+    // else measured character by character, with the place of every
+    // kMarkEvery-th character kept so that any part is found at once.
+    struct LineLayout;
+
+    // Every edit the user makes goes through here: the characters from
+    // `from` to `to` become `with`, the caret after them.
+    void Replace(Pos from, Pos to, std::u16string_view with, Kind kind);
+    void ApplyChange(Change& change);
+    void Undo();
+    void Redo();
+    void TextChanged(Pos line, bool whole);
+    void InsertTyped(const QString& typed, Kind kind = Kind::Typing);
+    void DeleteSelection();
+    void Drop(Pos at, const std::u16string& dropped, bool moveHere);
+    void Copy() const;
+    void Cut();
+    void Paste(bool primary);
+    void ShareSelection() const;
+    std::u16string Selected() const;
+
+    enum class Step {
+        NextChar,
+        PreviousChar,
+        NextWord,
+        PreviousWord,
+        NextLine,
+        PreviousLine,
+        LineStart,
+        LineEnd,
+        TextStart,
+        TextEnd,
+        NextPage,
+        PreviousPage,
+    };
+    bool MoveKey(QKeyEvent* event);
+    bool EditKey(QKeyEvent* event);
+    Pos Stepped(Step step) const;
+    void MoveCaret(Pos to, bool keepAnchor, bool keepGoal = false);
+    Pos NextCharacter(Pos at) const;
+    Pos PreviousCharacter(Pos at) const;
+    Pos NextWord(Pos at) const;
+    Pos PreviousWord(Pos at) const;
+    std::pair<Pos, Pos> WordAround(Pos at) const;
+    void ChooseLine(Pos at);
+    void RestartBlink();
+
+    const LineLayout& Layout(Pos line) const;
+    double XOf(Pos line, Pos at) const;
+    Pos AtX(Pos line, double x) const;
+    double AdvanceOf(char16_t previous, char16_t c, double x) const;
+    double Advance(char16_t c) const;
+    void DrawLine(QPainter& painter, Pos line, double top, const QRect& clip) const;
+    void MeasureAll();
+    void WidenFor(Pos line);
+    void UpdateScrollBars();
+    int LineHeight() const { return lineHeight_; }
+    int VisibleLines() const;
+    int FirstLine() const;
+    double ScrollX() const;
+    void FontChanged();
+
+    TextStore text_;
+    Pos caret_ = 0;
+    Pos anchor_ = 0;
+    double goalX_ = -1;  // the column Up and Down keep to
+    bool readOnly_ = false;
+    bool wantTabs_ = false;
+    int tabCharacters_ = 8;
+    double tabWidth_ = 0;
+    int lineHeight_ = 1;
+    double ascent_ = 0;
+    double widest_ = 0;  // the widest line measured, for the scroll range
+
+    std::vector<Change> undo_;
+    std::vector<Change> redo_;
+    bool merging_ = false;  // typing may join the last change
+    unsigned groups_ = 0;
+
+    QBasicTimer blink_;
+    bool caretShown_ = true;
+    QBasicTimer autoScroll_;
+    bool selecting_ = false;
+    std::optional<QPointF> dragFrom_;  // a press in the selection that may start a drag
+    QElapsedTimer lastDoubleClick_;
+    QPointF doubleClickAt_;
+    std::optional<Pos> dropAt_;
+    QString preedit_;
+
+    std::optional<QFontMetricsF> metrics_;
+    mutable std::vector<float> advances_;
+    mutable std::unordered_map<char32_t, float> pairAdvances_;
+    mutable std::vector<std::unique_ptr<LineLayout>> layouts_;
+
+    long long changes_ = 0;
+    mutable long long drawn_ = 0;
+};
+
+}  // namespace memo
