@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QString>
 #include <algorithm>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include "tests/support/process.h"
 #include "workbench/main.h"
 #include "workbench/myfunc.h"
+#include "workbench/qt/memo_widget.h"
 
 namespace {
 
@@ -91,9 +91,9 @@ void AddTheSameEntries(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * log.size() * sizeof(WideChar));
 }
 
-QPlainTextEdit* LogControl() {
+memo::MemoWidget* LogControl() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* log = window->findChild<QPlainTextEdit*>("Log")) return log;
+        if (auto* log = window->findChild<memo::MemoWidget*>("Log")) return log;
     }
     return nullptr;
 }
@@ -114,9 +114,9 @@ void SetSameTextInOneCall(benchmark::State& state) {
             if (c != u'\n') shown += QChar(c);
         }
     }
-    QPlainTextEdit* log = LogControl();
+    memo::MemoWidget* log = LogControl();
     for (auto _ : state) {
-        log->setPlainText(shown);
+        log->SetPlainText(shown);
         QApplication::processEvents();
     }
 }

@@ -159,7 +159,7 @@ void MemoWidget::ReplaceAll(TextStore&& text) {
     merging_ = false;
     caret_ = anchor_ = 0;
     goalX_ = -1;
-    TextChanged(0, true);
+    TextChanged(0, text_.LineCount() - 1);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
 }
@@ -170,9 +170,7 @@ void MemoWidget::AppendAtEnd(std::u16string_view text) {
     merging_ = false;
     caret_ = anchor_ = text_.Size();
     goalX_ = -1;
-    TextChanged(line, false);
-    for (Pos l = line; l < text_.LineCount(); ++l) WidenFor(l);
-    UpdateScrollBars();
+    TextChanged(line, text_.LineCount() - 1);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     ShowPosition(caret_);
 }
@@ -182,7 +180,7 @@ void MemoWidget::Clear() {
     ClearUndo();
     caret_ = anchor_ = 0;
     goalX_ = -1;
-    TextChanged(0, true);
+    TextChanged(0, text_.LineCount() - 1);
 }
 
 void MemoWidget::ClearUndo() {
@@ -191,14 +189,11 @@ void MemoWidget::ClearUndo() {
     merging_ = false;
 }
 
-void MemoWidget::TextChanged(Pos line, bool whole) {
+void MemoWidget::TextChanged(Pos first, Pos last) {
     ++changes_;
     layouts_.clear();
-    if (whole) {
-        MeasureAll();
-    } else {
-        WidenFor(line);
-    }
+    if (first == 0 && last == text_.LineCount() - 1) widest_ = 0;
+    MeasureLines(first, last);
     UpdateScrollBars();
     RestartBlink();
     viewport()->update();
@@ -250,10 +245,7 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     merging_ = kind != Kind::Other;
     caret_ = anchor_ = from + static_cast<Pos>(with.size());
     goalX_ = -1;
-    const Pos line = text_.LineOf(from);
-    TextChanged(line, false);
-    for (Pos l = line + 1; breaksLine && l <= text_.LineOf(caret_); ++l) WidenFor(l);
-    UpdateScrollBars();
+    TextChanged(text_.LineOf(from), text_.LineOf(caret_));
     ShowPosition(caret_);
 }
 
@@ -261,7 +253,7 @@ void MemoWidget::ApplyChange(Change& change) {
     if (change.whole) {
         text_.Swap(*change.whole);
         caret_ = anchor_ = 0;
-        TextChanged(0, true);
+        TextChanged(0, text_.LineCount() - 1);
         return;
     }
     std::u16string removed = text_.Slice(change.at, change.at + change.length);
@@ -270,10 +262,7 @@ void MemoWidget::ApplyChange(Change& change) {
     change.length = static_cast<Pos>(change.text.size());
     change.text = std::move(removed);
     caret_ = anchor_ = change.at + change.length;
-    const Pos line = text_.LineOf(change.at);
-    TextChanged(line, false);
-    for (Pos l = line + 1; l <= text_.LineOf(caret_); ++l) WidenFor(l);
-    UpdateScrollBars();
+    TextChanged(text_.LineOf(change.at), text_.LineOf(caret_));
 }
 
 void MemoWidget::Undo() {
@@ -621,9 +610,15 @@ double MemoWidget::AdvanceOf(char16_t previous, char16_t c, double x) const {
 // The widest line, measured character by character in one pass.
 void MemoWidget::MeasureAll() {
     widest_ = 0;
+    MeasureLines(0, text_.LineCount() - 1);
+}
+
+// Widens the scroll range for the lines, measured character by character
+// (without laying them out, which would cost far more).
+void MemoWidget::MeasureLines(Pos first, Pos last) {
     double x = 0;
     char16_t previous = 0;
-    text_.Read(0, text_.Size(), [&](std::u16string_view part) {
+    text_.Read(text_.LineStart(first), text_.LineEnd(last), [&](std::u16string_view part) {
         for (const char16_t c : part) {
             if (c == u'\n') {
                 widest_ = std::max(widest_, x);
@@ -635,11 +630,6 @@ void MemoWidget::MeasureAll() {
         }
     });
     widest_ = std::max(widest_, x);
-}
-
-void MemoWidget::WidenFor(Pos line) {
-    const Pos end = text_.LineEnd(line);
-    widest_ = std::max(widest_, XOf(line, end));
 }
 
 const MemoWidget::LineLayout& MemoWidget::Layout(Pos line) const {

@@ -139,7 +139,8 @@ private:
     void ApplyChange(Change& change);
     void Undo();
     void Redo();
-    void TextChanged(Pos line, bool whole);
+    // The lines from first to last changed (all of them: a new text).
+    void TextChanged(Pos first, Pos last);
     void InsertTyped(const QString& typed, Kind kind = Kind::Typing);
     void DeleteSelection();
     void Drop(Pos at, const std::u16string& dropped, bool moveHere);
@@ -182,7 +183,7 @@ private:
     double Advance(char16_t c) const;
     void DrawLine(QPainter& painter, Pos line, double top, const QRect& clip) const;
     void MeasureAll();
-    void WidenFor(Pos line);
+    void MeasureLines(Pos first, Pos last);
     void UpdateScrollBars();
     int LineHeight() const { return lineHeight_; }
     int VisibleLines() const;
