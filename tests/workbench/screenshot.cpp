@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
             window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     }
     const bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
+    // The script is the example's: nothing to ask about on the way out.
+    IDEForm->SavedText = IDEForm->Text->GetText();
     IDEForm->Close();
     return saved ? 0 : 1;
 }
