@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -285,6 +286,27 @@ TEST_F(Memo, TheViewFollowsTheCaretAndTheScrollBarsCoverTheText) {
     QTest::keyClick(memo.get(), Qt::Key_Home, Ctrl);
     EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
     EXPECT_EQ(memo->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(Memo, AssistiveTechnologyReadsTheTextTheCaretAndTheSelection) {
+    Show("first\nse^con|d");
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(memo.get());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* text = reader->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 12);
+    EXPECT_EQ(text->text(0, 12), "first\nsecond");
+    EXPECT_EQ(text->cursorPosition(), 11);
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(8, 11));
+    text->setCursorPosition(2);
+    EXPECT_EQ(Shown(), "fi|rst\nsecond");
+    const QRect r = text->characterRect(7);
+    EXPECT_EQ(text->offsetAtPoint(r.topLeft() + QPoint(1, r.height() / 2)), 7);
+    memo->SetReadOnly(true);
+    EXPECT_TRUE(reader->state().readOnly);
 }
 
 }  // namespace

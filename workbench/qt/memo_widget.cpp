@@ -1,5 +1,7 @@
 #include "workbench/qt/memo_widget.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -109,6 +111,88 @@ Class ClassOf(char16_t c) {
 
 }  // namespace
 
+namespace {
+
+// What assistive technology reads of a memo: its text, the caret, the
+// selection and where each character is, as it reads Qt's own editors.
+class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit MemoAccessible(MemoWidget* memo)
+        : QAccessibleWidget(memo, QAccessible::EditableText), memo_(memo) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !memo_->ReadOnly();
+        state.readOnly = memo_->ReadOnly();
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return memo_->PlainText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    // The text interface; offsets are positions in the text.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index != 0 || !memo_->HasSelection()) return;
+        *start = Offset(std::min(memo_->Anchor(), memo_->Position()));
+        *end = Offset(std::max(memo_->Anchor(), memo_->Position()));
+    }
+    int selectionCount() const override { return memo_->HasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { memo_->Select(start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) memo_->Select(memo_->Position(), memo_->Position());
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0) memo_->Select(start, end);
+    }
+    int cursorPosition() const override { return Offset(memo_->Position()); }
+    void setCursorPosition(int position) override { memo_->Select(position, position); }
+    QString text(int start, int end) const override {
+        const TextStore& text = memo_->Text();
+        return ToQt(text.Slice(std::max(start, 0), std::min<MemoWidget::Pos>(end, text.Size())));
+    }
+    int characterCount() const override { return Offset(memo_->Text().Size()); }
+    QRect characterRect(int offset) const override {
+        const QRect at = memo_->RectAt(offset);
+        const QRect next =
+            memo_->RectAt(std::min<MemoWidget::Pos>(offset + 1, memo_->Text().Size()));
+        QRect character(at.topLeft(), QSize(std::max(1, next.left() - at.left()), at.height()));
+        return character.translated(memo_->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return Offset(memo_->PositionAt(memo_->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int start, int) override { memo_->ShowPosition(start); }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = offset;
+        *end = offset + 1;
+        return {};
+    }
+
+private:
+    static int Offset(MemoWidget::Pos at) {
+        return static_cast<int>(std::min<MemoWidget::Pos>(at, std::numeric_limits<int>::max()));
+    }
+
+    MemoWidget* memo_;
+};
+
+QAccessibleInterface* AccessibleMemo(const QString&, QObject* object) {
+    auto* memo = qobject_cast<MemoWidget*>(object);
+    return memo ? new MemoAccessible(memo) : nullptr;
+}
+
+}  // namespace
+
 struct MemoWidget::LineLayout {
     Pos line = -1;
     Pos start = 0;
@@ -118,6 +202,11 @@ struct MemoWidget::LineLayout {
 };
 
 MemoWidget::MemoWidget(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(AccessibleMemo);
+        return true;
+    }();
+    static_cast<void>(accessible);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -197,6 +286,10 @@ void MemoWidget::TextChanged(Pos first, Pos last) {
     UpdateScrollBars();
     RestartBlink();
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&changed);
+    }
     emit textChanged();
 }
 
@@ -341,6 +434,11 @@ void MemoWidget::Select(Pos anchor, Pos position) {
     RestartBlink();
     ShowPosition(caret_);
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(
+            this, static_cast<int>(std::min<Pos>(caret_, std::numeric_limits<int>::max())));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void MemoWidget::MoveCaret(Pos to, bool keepAnchor, bool keepGoal) {
