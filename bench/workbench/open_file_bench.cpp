@@ -29,19 +29,6 @@ long PeakKiB() {
     return usage.ru_maxrss;
 }
 
-// The process's peak address space (VmPeak), in KiB.
-long PeakAddressKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmPeak: %ld kB", &kib) == 1) break;
-    }
-    std::fclose(status);
-    return kib;
-}
-
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -81,7 +68,6 @@ int main(int argc, char** argv) {
     IDEForm->Show();
     QApplication::processEvents();
     const long before = PeakKiB();
-    const long addressBefore = PeakAddressKiB();
 
     QElapsedTimer timer;
     timer.start();
@@ -91,7 +77,6 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     const long after = PeakKiB();
-    const long addressAfter = PeakAddressKiB();
 
     const double idleFrom = CpuSeconds();
     QTest::qWait(5000);
@@ -99,11 +84,10 @@ int main(int argc, char** argv) {
 
     std::printf(
         "%-12s file %6.1f MiB  open %7.2f s  peak %8.1f MiB (%+.1f MiB, %.1f x the file)  "
-        "address space %+.1f MiB  idle %5.1f %% of a core  %s\n",
+        "idle %5.1f %% of a core  %s\n",
         kind.c_str(), static_cast<double>(size) / 1048576.0, seconds,
         static_cast<double>(after) / 1024.0, static_cast<double>(after - before) / 1024.0,
-        static_cast<double>(after - before) * 1024.0 / static_cast<double>(size),
-        static_cast<double>(addressAfter - addressBefore) / 1024.0, idle * 100.0,
+        static_cast<double>(after - before) * 1024.0 / static_cast<double>(size), idle * 100.0,
         text::ToUtf8(IDEForm->Log->Lines->Items().back()).c_str());
     IDEForm->Close();
     return 0;
