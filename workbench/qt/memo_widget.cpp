@@ -318,21 +318,22 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
         undo_.push_back(std::move(change));
     }
     Change& change = undo_.back();
-    // The new characters go in before the old ones go, so that running out
-    // of memory leaves the text as it was.
+    // What the change will hold, and the new characters, are taken before
+    // the old characters go, so that running out of memory leaves the text
+    // and the undo history as they were.
     try {
+        if (!removed.empty()) {
+            removed =
+                kind == Kind::Backspace && join ? removed + change.text : change.text + removed;
+        }
         text_.Insert(to, with);
     } catch (...) {
         if (!join) undo_.pop_back();
         throw;
     }
     text_.Erase(from, to);
-    if (kind == Kind::Backspace && join) {
-        change.at = from;
-        change.text.insert(0, removed);
-    } else {
-        change.text += removed;
-    }
+    if (!removed.empty()) change.text = std::move(removed);
+    if (kind == Kind::Backspace && join) change.at = from;
     change.length += static_cast<Pos>(with.size());
     redo_.clear();
     merging_ = kind != Kind::Other;
