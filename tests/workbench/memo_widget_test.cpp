@@ -259,6 +259,32 @@ TEST_F(Memo, EveryPositionOfShortAndLongLinesIsFoundWhereItIsDrawn) {
     }
 }
 
+TEST_F(Memo, ALongLineEditedIsPlacedAsIfItWereNew) {
+    QString line;
+    while (line.size() < 30000) line += QString::fromUtf8("ab\tW\xD0\xB6 \xF0\x9F\x98\x80 ");
+    Show("|" + line);
+    const auto typeAt = [&](Pos at, const char* typed) {
+        memo->Select(at, at);
+        QTest::keyClicks(memo.get(), QString::fromUtf8(typed));
+    };
+    typeAt(line.size(), "end");
+    typeAt(15000, "\tmiddle");
+    typeAt(3, "x");
+    memo->Select(20001, 20001);
+    QTest::keyClick(memo.get(), Qt::Key_Backspace);
+    QTest::keyClick(memo.get(), Qt::Key_Z, Ctrl);
+    MemoWidget fresh;
+    fresh.resize(memo->size());
+    fresh.SetPlainText(memo->PlainText());
+    const auto x = [](MemoWidget& widget, Pos at) {
+        widget.Select(at, at);
+        return widget.CaretRect().left() + widget.horizontalScrollBar()->value();
+    };
+    for (Pos at = 0; at <= memo->Text().Size(); at += 97) {
+        ASSERT_EQ(x(*memo, at), x(fresh, at)) << at;
+    }
+}
+
 TEST_F(Memo, TextFromAnInputMethodIsTyped) {
     Show("a|c");
     QInputMethodEvent composing(QStringLiteral("b"), {});

@@ -199,6 +199,7 @@ struct MemoWidget::LineLayout {
     Pos length = 0;
     std::unique_ptr<QTextLayout> laidOut;
     std::vector<double> marks;  // x of characters 0, kMarkEvery, 2 * kMarkEvery, ...
+    double width = 0;           // of a line placed by marks
 };
 
 MemoWidget::MemoWidget(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -278,11 +279,28 @@ void MemoWidget::ClearUndo() {
     merging_ = false;
 }
 
-void MemoWidget::TextChanged(Pos first, Pos last) {
+void MemoWidget::TextChanged(Pos first, Pos last, Pos at) {
     ++changes_;
+    // A long line edited keeps the marks before the edit: typing at the end
+    // of a line of millions of characters places a few of them.
+    std::unique_ptr<LineLayout> edited;
+    for (auto& layout : layouts_) {
+        if (first == last && layout->line == first && !layout->laidOut) edited = std::move(layout);
+    }
     layouts_.clear();
     if (first == 0 && last == text_.LineCount() - 1) widest_ = 0;
-    MeasureLines(first, last);
+    const Pos length = text_.LineEnd(first) - text_.LineStart(first);
+    if (edited && edited->start == text_.LineStart(first) && at >= edited->start &&
+        length > kLaidOut) {
+        edited->marks.resize(std::min(edited->marks.size(),
+                                      static_cast<size_t>((at - edited->start) / kMarkEvery + 1)));
+        edited->length = length;
+        Mark(*edited);
+        widest_ = std::max(widest_, edited->width);
+        layouts_.push_back(std::move(edited));
+    } else {
+        MeasureLines(first, last);
+    }
     UpdateScrollBars();
     RestartBlink();
     viewport()->update();
@@ -339,7 +357,7 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     merging_ = kind != Kind::Other;
     caret_ = anchor_ = from + static_cast<Pos>(with.size());
     goalX_ = -1;
-    TextChanged(text_.LineOf(from), text_.LineOf(caret_));
+    TextChanged(text_.LineOf(from), text_.LineOf(caret_), from);
     ShowPosition(caret_);
 }
 
@@ -356,7 +374,7 @@ void MemoWidget::ApplyChange(Change& change) {
     change.length = static_cast<Pos>(change.text.size());
     change.text = std::move(removed);
     caret_ = anchor_ = change.at + change.length;
-    TextChanged(text_.LineOf(change.at), text_.LineOf(caret_));
+    TextChanged(text_.LineOf(change.at), text_.LineOf(caret_), change.at);
 }
 
 void MemoWidget::Undo() {
@@ -757,20 +775,30 @@ const MemoWidget::LineLayout& MemoWidget::Layout(Pos line) const {
         layout->laidOut->endLayout();
         drawn_ += layout->length;
     } else {
-        layout->marks.reserve(static_cast<size_t>(layout->length / kMarkEvery + 1));
-        double x = 0;
-        Pos i = 0;
-        char16_t previous = 0;
-        text_.Read(layout->start, layout->start + layout->length, [&](std::u16string_view part) {
-            for (const char16_t c : part) {
-                if (i++ % kMarkEvery == 0) layout->marks.push_back(x);
-                x = AdvanceOf(previous, c, x);
-                previous = c;
-            }
-        });
+        Mark(*layout);
     }
     layouts_.push_back(std::move(layout));
     return *layouts_.back();
+}
+
+// Places the marks of a long line from its last mark on (from its start
+// when it has none).
+void MemoWidget::Mark(LineLayout& layout) const {
+    if (layout.marks.empty()) layout.marks.push_back(0);
+    const Pos from = static_cast<Pos>(layout.marks.size() - 1) * kMarkEvery;
+    Pos i = from;
+    double x = layout.marks.back();
+    char16_t previous = i > 0 ? text_.At(layout.start + i - 1) : 0;
+    layout.marks.reserve(static_cast<size_t>(layout.length / kMarkEvery + 1));
+    text_.Read(layout.start + i, layout.start + layout.length, [&](std::u16string_view part) {
+        for (const char16_t c : part) {
+            if (i > from && i % kMarkEvery == 0) layout.marks.push_back(x);
+            x = AdvanceOf(previous, c, x);
+            previous = c;
+            ++i;
+        }
+    });
+    layout.width = x;
 }
 
 double MemoWidget::XOf(Pos line, Pos at) const {

@@ -139,8 +139,9 @@ private:
     void ApplyChange(Change& change);
     void Undo();
     void Redo();
-    // The lines from first to last changed (all of them: a new text).
-    void TextChanged(Pos first, Pos last);
+    // The lines from first to last changed (all of them: a new text), from
+    // the position `at` on.
+    void TextChanged(Pos first, Pos last, Pos at = 0);
     void InsertTyped(const QString& typed, Kind kind = Kind::Typing);
     void DeleteSelection();
     void Drop(Pos at, const std::u16string& dropped, bool moveHere);
@@ -177,6 +178,7 @@ private:
     void RestartBlink();
 
     const LineLayout& Layout(Pos line) const;
+    void Mark(LineLayout& layout) const;
     double XOf(Pos line, Pos at) const;
     Pos AtX(Pos line, double x) const;
     double AdvanceOf(char16_t previous, char16_t c, double x) const;
