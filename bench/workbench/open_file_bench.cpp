@@ -2,7 +2,8 @@
 // from the open until the window has painted it, the memory it takes (the
 // process's peak resident size before and after), and the processor time the
 // window uses while it sits idle with the caret in the script, next to the
-// file's size, and the time a key typed at the end of the file takes. One file per run, so that each peak is its own:
+// file's size, and the time a key typed at the end of the file takes, and at
+// its start. One file per run, so that each peak is its own:
 //
 //   open_file_bench empty-lines|short-lines|one-line [MiB]
 //
@@ -82,25 +83,30 @@ int main(int argc, char** argv) {
     QTest::qWait(5000);
     const double idle = (CpuSeconds() - idleFrom) / 5.0;
 
-    // Typing at the end of the file: each key drawn before the next.
+    // Typing at the end of the file and at its start: each key drawn before
+    // the next.
     QWidget* script = QApplication::focusWidget();
-    QTest::keyClick(script, Qt::Key_End, Qt::ControlModifier);
-    QApplication::processEvents();
-    constexpr int kKeys = 20;
-    timer.restart();
-    for (int i = 0; i < kKeys; ++i) {
-        QTest::keyClick(script, Qt::Key_A);
-        script->repaint();
-    }
-    const double perKey = static_cast<double>(timer.nsecsElapsed()) / 1e6 / kKeys;
+    const auto typeAfter = [&](Qt::Key move) {
+        QTest::keyClick(script, move, Qt::ControlModifier);
+        QApplication::processEvents();
+        constexpr int kKeys = 20;
+        timer.restart();
+        for (int i = 0; i < kKeys; ++i) {
+            QTest::keyClick(script, Qt::Key_A);
+            script->repaint();
+        }
+        return static_cast<double>(timer.nsecsElapsed()) / 1e6 / kKeys;
+    };
+    const double atEnd = typeAfter(Qt::Key_End);
+    const double atStart = typeAfter(Qt::Key_Home);
 
     std::printf(
         "%-12s file %6.1f MiB  open %7.2f s  peak %8.1f MiB (%+.1f MiB, %.1f x the file)  "
-        "idle %5.1f %% of a core  a key at the end %6.2f ms  %s\n",
+        "idle %5.1f %% of a core  a key at the end %6.2f ms, at the start %6.2f ms  %s\n",
         kind.c_str(), static_cast<double>(size) / 1048576.0, seconds,
         static_cast<double>(after) / 1024.0, static_cast<double>(after - before) / 1024.0,
         static_cast<double>(after - before) * 1024.0 / static_cast<double>(size), idle * 100.0,
-        perKey, text::ToUtf8(IDEForm->Log->Lines->Items().back()).c_str());
+        atEnd, atStart, text::ToUtf8(IDEForm->Log->Lines->Items().back()).c_str());
     // What was typed is not to be saved: closing asks nothing.
     IDEForm->SavedText = IDEForm->Text->GetText();
     IDEForm->Close();
