@@ -22,8 +22,9 @@
 //                            Ctrl+Z, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+N,
 //                            Ctrl+G, Ctrl+Home, Ctrl+End
 //   dialog                   wait for a dialog of the program's over the
-//                            window: "dialog=<its caption>"; the next input
-//                            goes to it
+//                            window: "dialog=<its caption>", "label=" its
+//                            texts as for "answer"; the next input goes to
+//                            it
 //   nodialog                 "dialog=(none)" when no dialog is open over the
 //                            window, else its caption
 //   attrib <file> <R|->      make the file read-only, or writable again
@@ -354,6 +355,12 @@ private:
     // A long text typed at once gets time in proportion to its length
     // (`inputs`, the key presses and releases sent before): a busy machine
     // under Wine takes tens of milliseconds for each.
+    // When a window of the program takes the focus (a dialog shown, or
+    // closed), Wine sets the key state to that of the X keyboard, where the
+    // key was never pressed: the key shows up again although the program
+    // took it. The key is then pressed anew; Wine's key state for the whole
+    // screen tells that it was so reset (a key still on its way shows down
+    // there).
     void Settle(size_t inputs = 0) {
         Foreground();
         const DWORD allowed = patience + static_cast<DWORD>(std::min<size_t>(inputs, 100000) * 50);
@@ -361,8 +368,17 @@ private:
             INPUT marker = Key(kMarkerKey, up);
             SendInput(1, &marker, sizeof marker);
             const DWORD until = GetTickCount() + allowed;
+            DWORD check = GetTickCount() + 200;
             while (((GetKeyState(kMarkerKey) & 0x8000) != 0) == up) {
-                if (GetTickCount() > until) throw Failure{"the program does not take input"};
+                if (GetTickCount() > until) {
+                    throw Failure{"the program does not take input" + State()};
+                }
+                if (!up && GetTickCount() > check) {
+                    if ((GetAsyncKeyState(kMarkerKey) & 0x8000) == 0) {
+                        SendInput(1, &marker, sizeof marker);
+                    }
+                    check = GetTickCount() + 200;
+                }
                 Sleep(5);
             }
         }
@@ -370,6 +386,27 @@ private:
         if (!SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, patience, &ignored)) {
             throw Failure{"the program does not answer"};
         }
+    }
+
+    // A window for a message: its caption and class, whether it is shown
+    // and enabled.
+    static std::string Describe(HWND hwnd) {
+        if (!hwnd) return "none";
+        wchar_t caption[128] = {}, name[64] = {};
+        GetWindowTextW(hwnd, caption, 128);
+        GetClassNameW(hwnd, name, 64);
+        return "\"" + Utf8(caption) + "\" " + Utf8(name) +
+               (IsWindowVisible(hwnd) ? "" : " hidden") +
+               (IsWindowEnabled(hwnd) ? "" : " disabled");
+    }
+
+    // Where input goes, for a failure's message.
+    std::string State() const {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(thread_, &info);
+        return " (foreground " + Describe(GetForegroundWindow()) + "; active " +
+               Describe(info.hwndActive) + "; focus " + Describe(info.hwndFocus) + ")";
     }
 
     // The window that takes input: the modal dialog of the program's that
@@ -401,6 +438,7 @@ private:
         }
         Settle();
         Say("dialog=" + DialogCaption());
+        Say("label=" + QuestionText(InputWindow()));
     }
 
     static void Attrib(const std::string& argument) {

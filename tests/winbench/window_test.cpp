@@ -563,8 +563,37 @@ TEST_F(Workbench, UnsavedChangesAreAskedForAndSurviveAKilledWindow) {
     EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery.es"));
 }
 
-// (Ctrl+G's dialog is driven in the Qt window tests: under wine64 the
-// driver's keys reach a freshly shown dialog only some of the time.)
+// Ctrl+G asks for a line and puts the caret at its start, in view; Esc and
+// Cancel leave the caret where it was.
+TEST_F(Workbench, CtrlGGoesToTheLineAsked) {
+    UseDouble("recording");
+    std::string script;
+    for (int i = 1; i <= 60; ++i)
+        script += (i > 1 ? "\\nline " : "line ") + std::to_string(100 + i);
+    // Each line "line 1NN" and its CR LF: 10 characters.
+    const Report report =
+        Drive("start zalbench.exe\ntype " + script +
+              "\nkeys Ctrl+Home\nkeys Ctrl+G\ndialog\ntype 40\nkeys Enter\n"
+              "nodialog\nfocus\nview Text\nwhere Text 390\n"
+              "keys Ctrl+G\ndialog\ntype 3\nkeys Esc\nnodialog\nfocus\nview Text\n"
+              "keys Ctrl+G\ndialog\ntype 5\nanswer Cancel\nnodialog\nfocus\n"
+              "view Text\nclose Don't Save\n");
+    EXPECT_EQ(report.All("dialog"), (std::vector<std::string>{"Go to line", "(none)", "Go to line",
+                                                              "(none)", "Go to line", "(none)"}));
+    EXPECT_EQ(report("label"), "Line number (1 to 60):");
+    EXPECT_EQ(report.All("focus"), (std::vector<std::string>{"Text", "Text", "Text"}));
+    EXPECT_EQ(report.All("selection"), (std::vector<std::string>{"390 390", "390 390", "390 390"}));
+    // In view: the caret's line is within Text's 322 pixels, nothing scrolled
+    // after.
+    EXPECT_LE(std::stoi(report("first", 0)), 39);
+    const std::vector<int> where = Numbers(report("where"));
+    ASSERT_EQ(where.size(), 2u);
+    EXPECT_GE(where[1], 0);
+    EXPECT_LT(where[1], 322);
+    EXPECT_EQ(report("first", 1), report("first", 0));
+    EXPECT_EQ(report("first", 2), report("first", 0));
+}
+
 TEST_F(Workbench, AnErrorLineInLogLeadsToTheLine) {
     UseDouble("recording");
     Answer("GetLog", "Error: boom\r\n\tat f ([text]:12)\r\n\tat g ([text]:7)");
