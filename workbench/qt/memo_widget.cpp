@@ -689,7 +689,8 @@ void MemoWidget::FontChanged() {
     lineHeight_ = std::max(1, static_cast<int>(std::ceil(metrics_->height())));
     ascent_ = metrics_->ascent();
     tabWidth_ = tabCharacters_ * metrics_->averageCharWidth();
-    MeasureAll();
+    widest_ = 0;
+    MeasureLines(0, text_.LineCount() - 1);
     UpdateScrollBars();
     viewport()->update();
 }
@@ -722,12 +723,6 @@ double MemoWidget::AdvanceOf(char16_t previous, char16_t c, double x) const {
         return x + found->second;
     }
     return x + Advance(c);
-}
-
-// The widest line, measured character by character in one pass.
-void MemoWidget::MeasureAll() {
-    widest_ = 0;
-    MeasureLines(0, text_.LineCount() - 1);
 }
 
 // Widens the scroll range for the lines, measured character by character

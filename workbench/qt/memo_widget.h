@@ -82,9 +82,8 @@ public:
     // read-only memo.
     std::function<void(std::u16string_view line)> onLineChosen;
 
-    // What tests read: how many times the text changed, and how many
-    // characters have been laid out or drawn so far.
-    long long Changes() const { return changes_; }
+    // What tests read: how many characters have been laid out or drawn so
+    // far.
     long long CharactersDrawn() const { return drawn_; }
 
 signals:
@@ -184,10 +183,8 @@ private:
     double AdvanceOf(char16_t previous, char16_t c, double x) const;
     double Advance(char16_t c) const;
     void DrawLine(QPainter& painter, Pos line, double top, const QRect& clip) const;
-    void MeasureAll();
     void MeasureLines(Pos first, Pos last);
     void UpdateScrollBars();
-    int LineHeight() const { return lineHeight_; }
     int VisibleLines() const;
     int FirstLine() const;
     double ScrollX() const;
@@ -225,7 +222,7 @@ private:
     mutable std::unordered_map<char32_t, float> pairAdvances_;
     mutable std::vector<std::unique_ptr<LineLayout>> layouts_;
 
-    long long changes_ = 0;
+    long long changes_ = 0;  // text changes so far: tells whether a drag moved text here
     mutable long long drawn_ = 0;
 };
 
