@@ -7,23 +7,20 @@
 # program's own thread (the test hook times them there); prints the medians
 # and their ratio.
 #
-#   bash bench/winbench/click_vs_settext.sh [linux-build] [windows-build] [log|result]
+#   bash bench/winbench/click_vs_settext.sh [windows-build] [log|result]
 #
-# linux-build (default build/release) holds the test driver and its hook
-# (built with the Windows tests, for the same machine as windows-build);
 # windows-build (default build/mingw-i686, or build/mingw-x86_64 where this
-# machine runs no 32-bit programs: bench/windows_run.sh) holds zalbench.exe
-# and the doubles. A fresh Wine prefix and a virtual X
-# screen are made for the run.
+# machine runs no 32-bit programs: bench/windows_run.sh) holds zalbench.exe,
+# the doubles, and the test driver and its hook (in probes/). A fresh Wine
+# prefix and a virtual X screen are made for the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/bench/windows_run.sh" "$root"
-linux_build=$(cd "${1:-$root/build/release}" && pwd)
-windows_build=$(cd "${2:-$windows_default_build}" && pwd)
-driver=$linux_build/tests/winbench/winbench_driver.exe
-hook=$linux_build/tests/winbench/winbench_hook.dll
-what=${3:-log}
+windows_build=$(cd "${1:-$windows_default_build}" && pwd)
+driver=$windows_build/probes/winbench_driver.exe
+hook=$windows_build/probes/winbench_hook.dll
+what=${2:-log}
 rounds=5
 lines=200000
 chars=100000

@@ -73,13 +73,27 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
         close(inFd);
         inFd = -1;
     }
+    // The output is read until the child has ended and its pipes hold
+    // nothing more. Processes it started may keep the pipes open after it
+    // ends (Wine's own, which stay while Wine's server does): their end of
+    // the pipes is not waited for.
     bool outOpen = true, errOpen = true;
+    bool ended = false;
+    int status = 0;
     char buffer[65536];
     while (outOpen || errOpen) {
         pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0},
                          {errOpen ? err[0] : -1, POLLIN, 0},
                          {inFd, POLLOUT, 0}};
-        Check(poll(fds, 3, -1) >= 0 || errno == EINTR, "poll");
+        const int ready = poll(fds, 3, ended ? 0 : 20);
+        Check(ready >= 0 || errno == EINTR, "poll");
+        if (ready == 0 && ended) break;
+        if (ready <= 0) {
+            const pid_t waited = waitpid(pid, &status, WNOHANG);
+            Check(waited >= 0, "waitpid");
+            ended = waited == pid;
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -101,8 +115,9 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
         }
     }
     if (inFd >= 0) close(inFd);
-    int status = 0;
-    Check(waitpid(pid, &status, 0) == pid, "waitpid");
+    if (outOpen) close(out[0]);
+    if (errOpen) close(err[0]);
+    if (!ended) Check(waitpid(pid, &status, 0) == pid, "waitpid");
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -795,49 +795,53 @@ private:
     // " | ".
     static std::string QuestionText(HWND dialog) {
         std::string text;
-        EnumChildWindows(
-            dialog,
-            [](HWND child, LPARAM into) -> BOOL {
-                wchar_t name[32] = {};
-                GetClassNameW(child, name, 32);
-                if (_wcsicmp(name, L"Static") != 0 || !IsWindowVisible(child)) return TRUE;
-                wchar_t content[1024] = {};
-                GetWindowTextW(child, content, 1024);
-                if (!content[0]) return TRUE;
-                auto& joined = *reinterpret_cast<std::string*>(into);
-                if (!joined.empty()) joined += " | ";
-                joined += Utf8(content);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&text));
+        EnumChildWindows(dialog, AddStaticText, reinterpret_cast<LPARAM>(&text));
         return text;
     }
 
+    // EnumChildWindows' callback for QuestionText: adds a visible static
+    // control's text to the std::string at `into`.
+    static BOOL CALLBACK AddStaticText(HWND child, LPARAM into) {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (_wcsicmp(name, L"Static") != 0 || !IsWindowVisible(child)) return TRUE;
+        wchar_t content[1024] = {};
+        GetWindowTextW(child, content, 1024);
+        if (!content[0]) return TRUE;
+        auto& joined = *reinterpret_cast<std::string*>(into);
+        if (!joined.empty()) joined += " | ";
+        joined += Utf8(content);
+        return TRUE;
+    }
+
     // The button of the dialog whose caption, without "&", is `caption`.
+    struct ButtonSearch {
+        std::wstring caption;
+        HWND found = nullptr;
+    };
+
     static HWND ButtonNamed(HWND dialog, const std::wstring& caption) {
-        struct Search {
-            std::wstring caption;
-            HWND found = nullptr;
-        } search{caption};
-        EnumChildWindows(
-            dialog,
-            [](HWND child, LPARAM into) -> BOOL {
-                auto& s = *reinterpret_cast<Search*>(into);
-                wchar_t name[32] = {};
-                GetClassNameW(child, name, 32);
-                if (_wcsicmp(name, L"Button") != 0) return TRUE;
-                wchar_t content[256] = {};
-                GetWindowTextW(child, content, 256);
-                std::wstring plain;
-                for (const wchar_t* c = content; *c; ++c) {
-                    if (*c != L'&') plain += *c;
-                }
-                if (plain != s.caption) return TRUE;
-                s.found = child;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        ButtonSearch search{caption};
+        EnumChildWindows(dialog, StopAtButton, reinterpret_cast<LPARAM>(&search));
         return search.found;
+    }
+
+    // EnumChildWindows' callback for ButtonNamed: stops at the button whose
+    // caption is the ButtonSearch's at `into`.
+    static BOOL CALLBACK StopAtButton(HWND child, LPARAM into) {
+        auto& s = *reinterpret_cast<ButtonSearch*>(into);
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (_wcsicmp(name, L"Button") != 0) return TRUE;
+        wchar_t content[256] = {};
+        GetWindowTextW(child, content, 256);
+        std::wstring plain;
+        for (const wchar_t* c = content; *c; ++c) {
+            if (*c != L'&') plain += *c;
+        }
+        if (plain != s.caption) return TRUE;
+        s.found = child;
+        return FALSE;
     }
 
     // Waits for a dialog over the window, reports its text and clicks the

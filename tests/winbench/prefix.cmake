@@ -1,8 +1,10 @@
 # Makes a fresh Wine prefix (of the kind WINEARCH: win32, the default, or
 # win64) for the workbench's window tests at PREFIX with Wine's loader LOADER
-# (through the shared prefix script), then sets what those tests need: Wine
-# draws the windows' frames itself (no window manager runs on the test's
-# screen), and the screen has DPI dots per inch.
+# (through the shared prefix script), then sets what those tests need: no
+# window manager runs on the test's screen, so Wine draws the windows' frames
+# itself and manages the windows itself (a window the window manager is to
+# manage has Wine wait two seconds, each time it is hidden, for a window
+# manager to take note), and the screen has DPI dots per inch.
 execute_process(
     COMMAND ${CMAKE_COMMAND} -DLOADER=${LOADER} -DWINESERVER=${WINESERVER} -DPREFIX=${PREFIX}
             -DWINEARCH=${WINEARCH}
@@ -18,6 +20,7 @@ endif()
 set(wine_env WINEPREFIX=${PREFIX} WINEARCH=${WINEARCH} WINEDEBUG=-all)
 foreach(setting
         "HKCU\\Software\\Wine\\X11 Driver;Decorated;REG_SZ;N"
+        "HKCU\\Software\\Wine\\X11 Driver;Managed;REG_SZ;N"
         "HKCU\\Control Panel\\Desktop;LogPixels;REG_DWORD;${DPI}")
     list(GET setting 0 key)
     list(GET setting 1 name)

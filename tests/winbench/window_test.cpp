@@ -755,7 +755,10 @@ protected:
     testing_support::ProcessResult Zalrun(const fs::path& from) const {
         ProcessOptions options;
         options.directory = from;
-        options.env = {{"WINEPREFIX", screen.prefix}, {"LC_ALL", "C.UTF-8"}};
+        // On the screen too: Wine's desktop, started by the first program
+        // in the prefix, serves the later ones (zalbench's window).
+        options.env = {
+            {"WINEPREFIX", screen.prefix}, {"DISPLAY", screen.display}, {"LC_ALL", "C.UTF-8"}};
         return RunUnderWine(folder / "zalrun.exe", {}, options);
     }
 

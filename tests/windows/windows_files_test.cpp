@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,41 @@ TEST(WindowsX86_64, ProgramAndLibrariesAre64BitAndImportSystemDllsOnly) {
         EXPECT_EQ(image.machine, pe::kMachineAmd64) << name;
         EXPECT_TRUE(image.pe32plus) << name;
         ExpectSystemImportsOnly(image, kX86_64 / name);
+    }
+}
+
+// The programs and libraries of a Windows build (product, doubles and the
+// tests' own), as paths under the build folder.
+std::set<std::string> ProgramsAndLibraries(const fs::path& build) {
+    std::set<std::string> found;
+    for (const char* folder : {"bin", "doubles", "probes"}) {
+        if (!fs::is_directory(build / folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(build / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (entry.is_regular_file() && (extension == ".exe" || extension == ".dll")) {
+                found.insert(fs::relative(entry.path(), build).generic_string());
+            }
+        }
+    }
+    return found;
+}
+
+// Both builds hold the same programs and libraries, each for its own
+// machine, whichever of them the tests run.
+TEST(WindowsBuilds, EveryProgramAndLibraryIsBuiltForBothMachines) {
+    if (kX86_64.empty()) GTEST_SKIP() << "no x86_64 Windows build";
+    const std::set<std::string> i686 = ProgramsAndLibraries(kI686);
+    for (const char* name :
+         {"bin/zalrun.exe", "bin/zalbench.exe", "bin/ZAL.dll", "doubles/recording/ZAL.dll",
+          "probes/save_probe.exe", "probes/winbench_driver.exe", "probes/winbench_hook.dll"}) {
+        EXPECT_EQ(i686.count(name), 1u) << name;
+    }
+    EXPECT_EQ(ProgramsAndLibraries(kX86_64), i686);
+    for (const std::string& name : i686) {
+        EXPECT_EQ(ReadImage(kI686 / name).machine, pe::kMachineI386) << name;
+        if (fs::exists(kX86_64 / name)) {
+            EXPECT_EQ(ReadImage(kX86_64 / name).machine, pe::kMachineAmd64) << name;
+        }
     }
 }
 
