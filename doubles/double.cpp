@@ -13,20 +13,6 @@
 namespace zaldouble {
 namespace {
 
-// What this build of the double does; set per library by the build.
-enum class Variant {
-    Recording,     // configured texts, every call recorded
-    GetFails,      // GetZALInterface returns 0
-    FreeFails,     // FreeZALInterface returns 0
-    NullTexts,     // every operation returns null
-    EmptyTexts,    // every operation returns an empty text
-    ForeignTexts,  // texts that few character sets hold, and an unpaired surrogate
-    HugeTexts,     // every operation returns a text of 2^20 characters in CR LF lines
-    NoInterface,   // GetZALInterface returns 1 and stores no pointer
-    NullTable,     // GetZALInterface returns 1 and an object whose table is null
-};
-constexpr Variant kVariant = Variant::ZAL_DOUBLE_VARIANT;
-
 constexpr WideChar kForeign[] =
     ZAL_WIDE("Zal \u0417\u0430\u043b \u00f1 \u4e2d\u6587 \U0001F600 \xD800!");
 

@@ -15,13 +15,28 @@
 //   ZAL_DOUBLE_SAY    a text that RunText and RunFile write straight to the
 //                     standard output file descriptor, as an interpreter's
 //                     own output would go.
-// Variants built from the same code answer differently (see Variant in
-// double.cpp, and doubles/CMakeLists.txt for the folders they are built into).
+// Variants built from the same code answer differently (see Variant below,
+// and doubles/CMakeLists.txt for the folders they are built into).
 #pragma once
 
 #include "interpreter/interface.h"
 
 namespace zaldouble {
+
+enum class Variant {
+    Recording,     // configured texts, every call recorded
+    GetFails,      // GetZALInterface returns 0
+    FreeFails,     // FreeZALInterface returns 0
+    NullTexts,     // every operation returns null
+    EmptyTexts,    // every operation returns an empty text
+    ForeignTexts,  // texts that few character sets hold, and an unpaired surrogate
+    HugeTexts,     // every operation returns a text of 2^20 characters in CR LF lines
+    NoInterface,   // GetZALInterface returns 1 and stores no pointer
+    NullTable,     // GetZALInterface returns 1 and an object whose table is null
+};
+// What this library does: variant.cpp, compiled for each library with its
+// variant (the rest of the code is compiled once for all of them).
+extern const Variant kVariant;
 
 ZalInt GetInterface(ZalInstance** instance);
 ZalInt FreeInterface(ZalInstance** instance);
