@@ -7,9 +7,8 @@
 # this machine runs 32-bit programs, the x86_64 build under wine64 where it
 # does not; ZAL_WINDOWS_X86_64=ON takes the x86_64 path anywhere).
 #
-# The optimised build and its tests, which mostly wait on Wine, run beside
-# the sanitizer build and its tests (at a lower priority, so that the
-# optimised build and the windows under test get the processor first).
+# The sanitizer build and its tests run beside the others, at a lower
+# priority.
 #
 # Every stage runs, also after an earlier one failed; the run ends with one
 # line per stage and exits non-zero when any failed.
@@ -54,16 +53,19 @@ stage() {
     echo "=== $line"
 }
 
+# The sanitizer build and tests in the background from the start (they need
+# no Windows build; the log is shown when they end), at a lower priority, so
+# that they take the processor time the other stages leave, most of all while
+# the optimised tests wait on Wine's windows.
+quiet=1 stage asan nice -n 10 cmake --workflow --preset asan &
+asan=$!
 stage mingw-i686 cmake --workflow --preset mingw-i686
 stage mingw-x86_64 cmake --workflow --preset mingw-x86_64
-# The optimised build and tests in the background (the log is shown when
-# they end), the sanitizer build and tests beside them.
-quiet=1 stage release cmake --workflow --preset release &
-release=$!
-stage asan nice -n 10 cmake --workflow --preset asan
-wait "$release"
-echo "=== release (its log: $logs/release.log)"
-cat "$logs/release.log"
+# One test more than there are processors: the window tests mostly wait.
+CTEST_PARALLEL_LEVEL=$((CTEST_PARALLEL_LEVEL + 1)) stage release cmake --workflow --preset release
+wait "$asan"
+echo "=== asan (its log: $logs/asan.log)"
+cat "$logs/asan.log"
 echo
 echo "=== summary"
 failed=0

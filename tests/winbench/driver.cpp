@@ -40,7 +40,8 @@
 //   write <file> <text>      write the text (escapes as above) to the file,
 //                            as UTF-8, e.g. to change a double's answers
 //   click <control>          a left mouse click in the middle of the control
-//   focus                    the control that has the keyboard focus
+//   focus                    the control that has the keyboard focus (once
+//                            one has it)
 //   geometry                 the client area and each control's bounds, in
 //                            device pixels: "client=W H", "<control>=L T W H"
 //   dpi                      the window's DPI
@@ -244,7 +245,7 @@ public:
         if (verb == "paste") return Paste(Unescape(argument));
         if (verb == "where") return Where(argument);
         if (verb == "click") return Click(Control(argument));
-        if (verb == "focus") return Say("focus=" + Name(Focus()));
+        if (verb == "focus") return Say("focus=" + Name(FocusOnceThere()));
         if (verb == "geometry") return Geometry();
         if (verb == "dpi") return Say("dpi=" + std::to_string(Dpi()));
         if (verb == "view") return View(Control(argument));
@@ -638,6 +639,19 @@ private:
         info.cbSize = sizeof info;
         if (!GetGUIThreadInfo(thread_, &info)) return nullptr;
         return info.hwndFocus;
+    }
+
+    // The focus, once the program has one: a window that takes the focus
+    // back (after a dialog, say) has it only when Wine's X driver has seen
+    // it activated, which a busy machine can delay.
+    HWND FocusOnceThere() const {
+        const DWORD until = GetTickCount() + patience;
+        HWND focus = Focus();
+        while (!focus && GetTickCount() < until) {
+            Sleep(10);
+            focus = Focus();
+        }
+        return focus;
     }
 
     void Geometry() {
