@@ -47,6 +47,10 @@ cmake -DLOADER="$loader" -DWINESERVER="$wineserver" -DPREFIX="$prefix" -DDPI=96 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1200x24 -nolisten tcp 2>/dev/null & echo "pid $!"; wait)
 read -r _ xvfb_pid <&3
 read -r display <&3
+# X resources that nothing reads, as the window tests give: without any, Xlib
+# looks for resource files again each time Wine selects a font.
+echo "winbench.screen: virtual" >"$work/xresources"
+export XENVIRONMENT=$work/xresources
 
 cp "$windows_build/bin/zalbench.exe" "$windows_build/doubles/recording/ZAL.dll" "$work/"
 mkdir "$work/texts"

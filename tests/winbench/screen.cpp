@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -47,6 +48,9 @@ VirtualScreen::VirtualScreen() {
         throw std::runtime_error("Xvfb did not start");
     }
     display_ = ":" + number;
+    // A program that finds no X resources at all looks for their files again
+    // at every lookup; Wine looks one up each time a window selects a font.
+    setenv("XENVIRONMENT", WINBENCH_XRESOURCES, 1);
 }
 
 VirtualScreen::~VirtualScreen() {

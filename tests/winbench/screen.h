@@ -12,6 +12,8 @@ namespace winbench {
 class VirtualScreen {
 public:
     // Starts Xvfb on a free display, 1920 x 1200 pixels; throws if it cannot.
+    // The programs this process starts from then on read their X resources
+    // from a file of the build's (XENVIRONMENT), as the screen has none.
     VirtualScreen();
     // Stops Wine's server of the prefix (Wine's processes hold connections to
     // the screen), then Xvfb.
