@@ -57,10 +57,7 @@ stage() {
 # no Windows build; the log is shown when they end), at a lower priority, so
 # that they take the processor time the other stages leave, most of all while
 # the optimised tests wait on Wine's windows.
-# Its build takes one job more than there are processors, to fill the time
-# the others leave.
-CMAKE_BUILD_PARALLEL_LEVEL=$((CMAKE_BUILD_PARALLEL_LEVEL + 1)) quiet=1 \
-    stage asan nice -n 4 cmake --workflow --preset asan &
+quiet=1 stage asan nice -n 10 cmake --workflow --preset asan &
 asan=$!
 stage mingw-i686 cmake --workflow --preset mingw-i686
 stage mingw-x86_64 cmake --workflow --preset mingw-x86_64
