@@ -804,7 +804,6 @@ private:
         Say("screenshot=" + std::to_string(copy.width) + " " + std::to_string(copy.height));
     }
 
-    // By a WM_CLOSE, or as the user closes a window from the keyboard.
     // The texts of a question's static controls (its message), joined by
     // " | ".
     static std::string QuestionText(HWND dialog) {
@@ -828,12 +827,12 @@ private:
         return TRUE;
     }
 
-    // The button of the dialog whose caption, without "&", is `caption`.
     struct ButtonSearch {
         std::wstring caption;
         HWND found = nullptr;
     };
 
+    // The button of the dialog whose caption, without "&", is `caption`.
     static HWND ButtonNamed(HWND dialog, const std::wstring& caption) {
         ButtonSearch search{caption};
         EnumChildWindows(dialog, StopAtButton, reinterpret_cast<LPARAM>(&search));
@@ -909,6 +908,7 @@ private:
         Say("exit=killed");
     }
 
+    // By a WM_CLOSE, or as the user closes a window from the keyboard.
     void Close(bool altF4, const std::string& answer) {
         if (altF4) {
             Foreground();

@@ -1,10 +1,10 @@
 # Makes a fresh Wine prefix (of the kind WINEARCH: win32, the default, or
 # win64) for the workbench's window tests at PREFIX with Wine's loader LOADER
-# (through the shared prefix script; a copy of TEMPLATE when given), then sets what those tests need: no
-# window manager runs on the test's screen, so Wine draws the windows' frames
-# itself and manages the windows itself (a window the window manager is to
-# manage has Wine wait two seconds, each time it is hidden, for a window
-# manager to take note), and the screen has DPI dots per inch.
+# (through the shared prefix script; a copy of TEMPLATE when given), then
+# sets what those tests need: no window manager runs on the test's screen, so
+# Wine draws the windows' frames itself and manages the windows itself (a
+# window left to a window manager has Wine wait two seconds, each time it is
+# hidden, for one to take note), and the screen has DPI dots per inch.
 execute_process(
     COMMAND ${CMAKE_COMMAND} -DLOADER=${LOADER} -DWINESERVER=${WINESERVER} -DPREFIX=${PREFIX}
             -DWINEARCH=${WINEARCH} -DTEMPLATE=${TEMPLATE}
@@ -20,13 +20,9 @@ endif()
 set(wine_env WINEPREFIX=${PREFIX} WINEARCH=${WINEARCH} WINEDEBUG=-all)
 # All the settings in one import (each start of Wine in a new prefix takes
 # seconds).
-math(EXPR dpi_hex "${DPI}" OUTPUT_FORMAT HEXADECIMAL)
-string(REPLACE "0x" "" dpi_hex ${dpi_hex})
-string(LENGTH ${dpi_hex} digits)
-while(digits LESS 8)
-    string(PREPEND dpi_hex 0)
-    math(EXPR digits "${digits} + 1")
-endwhile()
+# (A DWORD is written as its eight hexadecimal digits.)
+math(EXPR dpi_hex "0x100000000 + ${DPI}" OUTPUT_FORMAT HEXADECIMAL)
+string(SUBSTRING ${dpi_hex} 3 8 dpi_hex)
 set(settings ${PREFIX}.reg)
 file(WRITE ${settings} "Windows Registry Editor Version 5.00\r\n\r\n"
     "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"
