@@ -114,8 +114,9 @@ TEST_F(Memo, KeysEditAndMoveAsInQtsEditors) {
          "abcd|\nx\nabcdef",
          {{Qt::Key_Down}, {Qt::Key_Down}},
          "abcd\nx\nabcd|ef"},
-        {"Up on the first line goes to the start", "ab|c", {{Qt::Key_Up}}, "|abc"},
-        {"Down on the last line goes to the end", "a|bc", {{Qt::Key_Down}}, "abc|"},
+        {"Up on the first line stays", "a^b|c", {{Qt::Key_Up}}, "a^b|c"},
+        {"Shift+Up there selects to the start", "ab|c", {{Qt::Key_Up, Shift}}, "|ab^c"},
+        {"Shift+Down on the last line to the end", "a|bc", {{Qt::Key_Down, Shift}}, "a^bc|"},
         {"Ctrl+Right goes to the next word",
          "|foo bar(x)",
          {{Qt::Key_Right, Ctrl}, {Qt::Key_Right, Ctrl}, {Qt::Key_Right, Ctrl}},
@@ -145,17 +146,17 @@ TEST_F(Memo, UndoTakesBackTypingAsOneEditPerLineAndRedoGivesItBack) {
     Press({{Qt::Key_A, {}, "one two"}, {Qt::Key_Return}, {Qt::Key_A, {}, "three"}});
     EXPECT_EQ(Shown(), "one two\nthree|");
     Press({{Qt::Key_Z, Ctrl}});
-    EXPECT_EQ(Shown(), "one two|");
-    Press({{Qt::Key_Z, Ctrl}});
+    EXPECT_EQ(Shown(), "one two\n|");
+    Press({{Qt::Key_Z, Ctrl}, {Qt::Key_Z, Ctrl}});
     EXPECT_EQ(Shown(), "|");
-    Press({{Qt::Key_Z, Ctrl | Shift}, {Qt::Key_Z, Ctrl | Shift}});
+    Press({{Qt::Key_Z, Ctrl | Shift}, {Qt::Key_Z, Ctrl | Shift}, {Qt::Key_Z, Ctrl | Shift}});
     EXPECT_EQ(Shown(), "one two\nthree|");
 
-    // A run of Backspace goes back as one; a moved caret starts anew.
+    // A run of Backspace goes back as one; Delete elsewhere starts anew.
     Press({{Qt::Key_Backspace}, {Qt::Key_Backspace}, {Qt::Key_Home}, {Qt::Key_Delete}});
     EXPECT_EQ(Shown(), "one two\n|hr");
     Press({{Qt::Key_Z, Ctrl}});
-    EXPECT_EQ(Shown(), "one two\n|thr");
+    EXPECT_EQ(Shown(), "one two\nt|hr");
     Press({{Qt::Key_Z, Ctrl}});
     EXPECT_EQ(Shown(), "one two\nthree|");
     // A new edit forgets what could be redone.

@@ -88,6 +88,10 @@ QString ToQt(std::u16string_view text) {
                    static_cast<qsizetype>(text.size()));
 }
 
+std::u16string_view View(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
 // Runs what a user's event asks; an edit that runs out of memory leaves the
 // text as it was and beeps, instead of ending the program in Qt's loop.
 template <typename Work>
@@ -109,19 +113,46 @@ Class ClassOf(char16_t c) {
     return Class::Other;
 }
 
+// Whether a key's text is typed, as Qt's editors decide it: anything but a
+// control character, whatever its first UTF-16 unit (the half of a pair, a
+// format character such as ZWJ or RLM, private use); with Ctrl alone or
+// Ctrl+Shift only a format character, which some keyboards give that way.
+bool Typeable(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty()) return false;
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format) return true;
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    if (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        return false;
+    }
+    if (first.isHighSurrogate()) return text.size() > 1 && text[1].isLowSurrogate();
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse;
+}
+
+// A position as assistive technology counts it.
+int Offset(MemoWidget::Pos at) {
+    return static_cast<int>(std::clamp<MemoWidget::Pos>(at, 0, std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 namespace {
 
 // What assistive technology reads of a memo: its text, the caret, the
 // selection and where each character is, as it reads Qt's own editors.
-class MemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class MemoAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
 public:
     explicit MemoAccessible(MemoWidget* memo)
         : QAccessibleWidget(memo, QAccessible::EditableText), memo_(memo) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface) {
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        }
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -162,10 +193,15 @@ public:
     }
     int characterCount() const override { return Offset(memo_->Text().Size()); }
     QRect characterRect(int offset) const override {
-        const QRect at = memo_->RectAt(offset);
-        const QRect next =
-            memo_->RectAt(std::min<MemoWidget::Pos>(offset + 1, memo_->Text().Size()));
-        QRect character(at.topLeft(), QSize(std::max(1, next.left() - at.left()), at.height()));
+        // From one edge of the character to the other, whichever way its
+        // line runs.
+        const MemoWidget::Pos size = memo_->Text().Size();
+        const MemoWidget::Pos from = std::clamp<MemoWidget::Pos>(offset, 0, size);
+        const QRect at = memo_->RectAt(from);
+        const QRect next = memo_->RectAt(std::min(from + 1, size));
+        const int left = std::min(at.left(), next.left());
+        const QRect character(left, at.top(), std::max(1, std::abs(next.left() - at.left())),
+                              at.height());
         return character.translated(memo_->viewport()->mapToGlobal(QPoint(0, 0)));
     }
     int offsetAtPoint(const QPoint& point) const override {
@@ -174,15 +210,21 @@ public:
     void scrollToSubstring(int start, int) override { memo_->ShowPosition(start); }
     QString attributes(int offset, int* start, int* end) const override {
         *start = offset;
-        *end = offset + 1;
+        *end = offset < std::numeric_limits<int>::max() ? offset + 1 : offset;
         return {};
     }
 
-private:
-    static int Offset(MemoWidget::Pos at) {
-        return static_cast<int>(std::min<MemoWidget::Pos>(at, std::numeric_limits<int>::max()));
+    // The editable text interface: changes as the user's, which the undo key
+    // takes back; none in a read-only memo.
+    void deleteText(int start, int end) override { memo_->ReplaceText(start, end, {}); }
+    void insertText(int offset, const QString& text) override {
+        memo_->ReplaceText(offset, offset, text);
+    }
+    void replaceText(int start, int end, const QString& text) override {
+        memo_->ReplaceText(start, end, text);
     }
 
+private:
     MemoWidget* memo_;
 };
 
@@ -222,6 +264,86 @@ MemoWidget::MemoWidget(QWidget* parent) : QAbstractScrollArea(parent) {
 
 MemoWidget::~MemoWidget() = default;
 
+// --- where characters came from ----------------------------------------------
+//
+// Qt's editors join edits for the undo key by where their characters sit in
+// the document's buffer, which takes in every character added, in order:
+// characters typed join the last change when they come right after the
+// characters it added, and a character taken out joins a run of such when it
+// was added right before or after them. The memo numbers the characters it
+// is given in the same way, kept as runs.
+
+size_t MemoWidget::SplitOrigins(Pos at) {
+    Pos start = 0;
+    for (size_t i = 0; i < origins_.size(); ++i) {
+        if (start == at) return i;
+        const Pos end = start + origins_[i].length;
+        if (at < end) {
+            const Origin tail{end - at, origins_[i].first + (at - start)};
+            origins_[i].length = at - start;
+            origins_.insert(origins_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
+            return i + 1;
+        }
+        start = end;
+    }
+    return origins_.size();
+}
+
+std::vector<MemoWidget::Origin> MemoWidget::TakeOrigins(Pos from, Pos to) {
+    const auto first = static_cast<std::ptrdiff_t>(SplitOrigins(from));
+    const auto last = static_cast<std::ptrdiff_t>(SplitOrigins(to));
+    std::vector<Origin> taken(origins_.begin() + first, origins_.begin() + last);
+    origins_.erase(origins_.begin() + first, origins_.begin() + last);
+    return taken;
+}
+
+void MemoWidget::PutOrigins(Pos at, const std::vector<Origin>& runs) {
+    const auto i = static_cast<std::ptrdiff_t>(SplitOrigins(at));
+    origins_.insert(origins_.begin() + i, runs.begin(), runs.end());
+    // Runs that follow on join, so that text added at the end stays one.
+    const auto from = std::max<std::ptrdiff_t>(i - 1, 0);
+    auto to = std::min<std::ptrdiff_t>(i + static_cast<std::ptrdiff_t>(runs.size()),
+                                       static_cast<std::ptrdiff_t>(origins_.size()) - 1);
+    for (auto j = to; j > from; --j) {
+        Origin& before = origins_[static_cast<size_t>(j - 1)];
+        const Origin& after = origins_[static_cast<size_t>(j)];
+        if (after.length == 0 || before.first + before.length == after.first) {
+            before.length += after.length;
+            origins_.erase(origins_.begin() + j);
+        }
+    }
+}
+
+void MemoWidget::AddOrigins(Pos at, Pos length) {
+    if (length <= 0) return;
+    PutOrigins(at, {Origin{length, nextOrigin_}});
+    nextOrigin_ += length;
+}
+
+std::vector<MemoWidget::Origin> MemoWidget::OriginsIn(Pos from, Pos to) const {
+    std::vector<Origin> runs;
+    Pos start = 0;
+    for (const Origin& run : origins_) {
+        const Pos end = start + run.length;
+        if (end > from && start < to) {
+            const Pos first = std::max(start, from), last = std::min(end, to);
+            runs.push_back({last - first, run.first + (first - start)});
+        }
+        if (end >= to) break;
+        start = end;
+    }
+    return runs;
+}
+
+long long MemoWidget::OriginAt(Pos at) const {
+    Pos start = 0;
+    for (const Origin& run : origins_) {
+        if (at < start + run.length) return run.first + (at - start);
+        start += run.length;
+    }
+    return -1;
+}
+
 // --- the text --------------------------------------------------------------
 
 QString MemoWidget::PlainText() const {
@@ -238,6 +360,7 @@ void MemoWidget::SetPlainText(const QString& text) {
 }
 
 void MemoWidget::ReplaceAll(TextStore&& text) {
+    const QString before = QAccessible::isActive() ? PlainText() : QString();
     Change change;
     change.whole = std::make_unique<TextStore>();
     change.whole->Swap(text);
@@ -246,9 +369,12 @@ void MemoWidget::ReplaceAll(TextStore&& text) {
     redo_.clear();
     undo_.push_back(std::move(change));
     text_.Swap(*undo_.back().whole);
-    merging_ = false;
+    undo_.back().origins.swap(origins_);
+    origins_.clear();
+    AddOrigins(0, text_.Size());
     caret_ = anchor_ = 0;
     goalX_ = -1;
+    if (QAccessible::isActive()) Announce(0, View(before), View(PlainText()));
     TextChanged(0, text_.LineCount() - 1);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -256,17 +382,21 @@ void MemoWidget::ReplaceAll(TextStore&& text) {
 
 void MemoWidget::AppendAtEnd(std::u16string_view text) {
     const Pos line = text_.LineCount() - 1;
+    const Pos end = text_.Size();
     text_.Append(text);
-    merging_ = false;
+    AddOrigins(end, static_cast<Pos>(text.size()));
     caret_ = anchor_ = text_.Size();
     goalX_ = -1;
+    Announce(end, {}, text);
     TextChanged(line, text_.LineCount() - 1);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     ShowPosition(caret_);
 }
 
 void MemoWidget::Clear() {
+    if (QAccessible::isActive() && !text_.Empty()) Announce(0, View(PlainText()), {});
     text_.Clear();
+    origins_.clear();
     ClearUndo();
     caret_ = anchor_ = 0;
     goalX_ = -1;
@@ -276,7 +406,6 @@ void MemoWidget::Clear() {
 void MemoWidget::ClearUndo() {
     std::vector<Change>().swap(undo_);
     std::vector<Change>().swap(redo_);
-    merging_ = false;
 }
 
 void MemoWidget::TextChanged(Pos first, Pos last, Pos at) {
@@ -304,11 +433,50 @@ void MemoWidget::TextChanged(Pos first, Pos last, Pos at) {
     UpdateScrollBars();
     RestartBlink();
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent changed(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&changed);
-    }
+    AnnounceCaret();
     emit textChanged();
+}
+
+// Tells assistive technology what changed, with the events Qt's editors
+// send, which it reads as their subclasses.
+void MemoWidget::Announce(Pos at, std::u16string_view removed, std::u16string_view inserted) {
+    if (!QAccessible::isActive() || (removed.empty() && inserted.empty())) return;
+    if (removed.empty()) {
+        QAccessibleTextInsertEvent event(this, Offset(at), ToQt(inserted));
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.empty()) {
+        QAccessibleTextRemoveEvent event(this, Offset(at), ToQt(removed));
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, Offset(at), ToQt(removed), ToQt(inserted));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// Tells assistive technology where the caret and the selection went.
+void MemoWidget::AnnounceCaret() {
+    const bool selection = HasSelection() || announcedAnchor_ != announcedCaret_;
+    const bool moved = caret_ != announcedCaret_;
+    announcedCaret_ = caret_;
+    announcedAnchor_ = anchor_;
+    if (!QAccessible::isActive()) return;
+    if (selection) {
+        QAccessibleTextSelectionEvent event(this, Offset(std::min(caret_, anchor_)),
+                                            Offset(std::max(caret_, anchor_)));
+        event.setCursorPosition(Offset(caret_));
+        QAccessible::updateAccessibility(&event);
+    } else if (moved) {
+        QAccessibleTextCursorEvent event(this, Offset(caret_));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void MemoWidget::ReplaceText(Pos from, Pos to, const QString& text) {
+    Guarded([&] {
+        from = std::clamp<Pos>(from, 0, text_.Size());
+        to = std::clamp<Pos>(to, 0, text_.Size());
+        Replace(std::min(from, to), std::max(from, to), WithLineFeeds(text), Kind::Other);
+    });
 }
 
 void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) {
@@ -316,16 +484,39 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     from = std::clamp<Pos>(from, 0, text_.Size());
     to = std::clamp<Pos>(to, from, text_.Size());
     if (from == to && with.empty()) return;
-    // Typing, and a run of Backspace or Delete, join the last change while
-    // the caret stays where the last one left it; a line break starts anew.
-    Change* last = undo_.empty() ? nullptr : &undo_.back();
-    const bool breaksLine = with.find(u'\n') != std::u16string_view::npos;
-    const bool join =
-        merging_ && last && !last->whole && last->kind == kind && !breaksLine &&
-        ((kind == Kind::Typing && from == to && last->at + last->length == from) ||
-         (kind == Kind::Backspace && with.empty() && last->length == 0 && to == last->at) ||
-         (kind == Kind::Delete && with.empty() && last->length == 0 && from == last->at));
+    if (from != to && !with.empty()) kind = Kind::Other;
+    // One key's characters taken that were added at different times are a
+    // change for each part, as in Qt's editors.
+    if (kind == Kind::Backspace || kind == Kind::Delete) {
+        const std::vector<Origin> parts = OriginsIn(from, to);
+        if (parts.size() > 1) {
+            for (const Origin& part : parts) Replace(from, from + part.length, {}, kind);
+            return;
+        }
+    }
     std::u16string removed = text_.Slice(from, to);
+    // Edits join for the undo key as in Qt's editors: a key's characters
+    // join the last change when they follow the characters it added, even
+    // after the caret went elsewhere and came back; one character taken by
+    // Backspace or Delete joins a run of them beside it. A line break typed
+    // or taken, a selection replaced or removed, a paste, a drop or a word
+    // deleted is a change of its own, which typing right after it joins.
+    const Change* last = !undo_.empty() && !undo_.back().whole ? &undo_.back() : nullptr;
+    const bool lineBreak = with.find(u'\n') != std::u16string_view::npos ||
+                           removed.find(u'\n') != std::u16string::npos;
+    std::vector<Origin> taken = TakeOrigins(from, to);
+    bool join = false;
+    if (last && !lineBreak && kind == Kind::Typing) {
+        join = last->length > 0 && last->at + last->length == from && text_.At(from - 1) != u'\n' &&
+               OriginAt(from - 1) == nextOrigin_ - 1;
+    } else if (last && !lineBreak && (kind == Kind::Backspace || kind == Kind::Delete)) {
+        join = (last->kind == Kind::Backspace || last->kind == Kind::Delete) && last->length == 0 &&
+               last->text.find(u'\n') == std::u16string::npos && last->origins.size() == 1 &&
+               taken.size() == 1 &&
+               ((from == last->at &&
+                 last->origins[0].first + last->origins[0].length == taken[0].first) ||
+                (to == last->at && taken[0].first + taken[0].length == last->origins[0].first));
+    }
     if (!join) {
         Change change;
         change.at = from;
@@ -336,25 +527,41 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
         undo_.push_back(std::move(change));
     }
     Change& change = undo_.back();
+    const bool before = join && to == change.at;  // taken before the run: Backspace
     // What the change will hold, and the new characters, are taken before
     // the old characters go, so that running out of memory leaves the text
     // and the undo history as they were.
+    std::u16string held;
+    std::vector<Origin> heldOrigins;
     try {
         if (!removed.empty()) {
-            removed =
-                kind == Kind::Backspace && join ? removed + change.text : change.text + removed;
+            held = before ? removed + change.text : change.text + removed;
+            heldOrigins = before ? taken : change.origins;
+            for (const Origin& run : before ? change.origins : taken) {
+                if (!heldOrigins.empty() &&
+                    heldOrigins.back().first + heldOrigins.back().length == run.first) {
+                    heldOrigins.back().length += run.length;
+                } else {
+                    heldOrigins.push_back(run);
+                }
+            }
         }
         text_.Insert(to, with);
     } catch (...) {
+        PutOrigins(from, taken);
         if (!join) undo_.pop_back();
         throw;
     }
     text_.Erase(from, to);
-    if (!removed.empty()) change.text = std::move(removed);
-    if (kind == Kind::Backspace && join) change.at = from;
+    AddOrigins(from, static_cast<Pos>(with.size()));
+    Announce(from, removed, with);
+    if (!removed.empty()) {
+        change.text = std::move(held);
+        change.origins = std::move(heldOrigins);
+    }
+    if (before) change.at = from;
     change.length += static_cast<Pos>(with.size());
     redo_.clear();
-    merging_ = kind != Kind::Other;
     caret_ = anchor_ = from + static_cast<Pos>(with.size());
     goalX_ = -1;
     TextChanged(text_.LineOf(from), text_.LineOf(caret_), from);
@@ -363,7 +570,10 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
 
 void MemoWidget::ApplyChange(Change& change) {
     if (change.whole) {
+        const QString before = QAccessible::isActive() ? PlainText() : QString();
         text_.Swap(*change.whole);
+        origins_.swap(change.origins);
+        if (QAccessible::isActive()) Announce(0, View(before), View(PlainText()));
         caret_ = anchor_ = 0;
         TextChanged(0, text_.LineCount() - 1);
         return;
@@ -371,12 +581,19 @@ void MemoWidget::ApplyChange(Change& change) {
     std::u16string removed = text_.Slice(change.at, change.at + change.length);
     text_.Insert(change.at + change.length, change.text);
     text_.Erase(change.at, change.at + change.length);
+    std::vector<Origin> out = TakeOrigins(change.at, change.at + change.length);
+    PutOrigins(change.at, change.origins);
+    change.origins = std::move(out);
+    Announce(change.at, removed, change.text);
     change.length = static_cast<Pos>(change.text.size());
     change.text = std::move(removed);
     caret_ = anchor_ = change.at + change.length;
     TextChanged(text_.LineOf(change.at), text_.LineOf(caret_), change.at);
 }
 
+// The caret goes, as in Qt's editors, after the characters the group's
+// first change put back (where it took characters out, at their place);
+// the whole text put back puts back the caret and selection it had.
 void MemoWidget::Undo() {
     if (readOnly_ || undo_.empty()) return;
     const unsigned group = undo_.back().group;
@@ -384,15 +601,15 @@ void MemoWidget::Undo() {
     while (!undo_.empty() && undo_.back().group == group) {
         Change& change = undo_.back();
         ApplyChange(change);
-        caret = change.caretBefore;
-        anchor = change.anchorBefore;
+        caret = change.whole ? change.caretBefore : caret_;
+        anchor = change.whole ? change.anchorBefore : caret_;
         redo_.push_back(std::move(change));
         undo_.pop_back();
     }
-    merging_ = false;
     Select(anchor, caret);
 }
 
+// The caret goes after what the group's last change put in.
 void MemoWidget::Redo() {
     if (readOnly_ || redo_.empty()) return;
     const unsigned group = redo_.back().group;
@@ -401,7 +618,6 @@ void MemoWidget::Redo() {
         undo_.push_back(std::move(redo_.back()));
         redo_.pop_back();
     }
-    merging_ = false;
     Select(caret_, caret_);
 }
 
@@ -449,15 +665,10 @@ void MemoWidget::Select(Pos anchor, Pos position) {
     anchor_ = std::clamp<Pos>(anchor, 0, text_.Size());
     caret_ = std::clamp<Pos>(position, 0, text_.Size());
     goalX_ = -1;
-    merging_ = false;
     RestartBlink();
     ShowPosition(caret_);
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(
-            this, static_cast<int>(std::min<Pos>(caret_, std::numeric_limits<int>::max())));
-        QAccessible::updateAccessibility(&moved);
-    }
+    AnnounceCaret();
 }
 
 void MemoWidget::MoveCaret(Pos to, bool keepAnchor, bool keepGoal) {
@@ -478,43 +689,78 @@ void MemoWidget::RestartBlink() {
     viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
 }
 
+// The next or previous place of the caret on the line of `at` by Qt's
+// rules (a cluster the user sees as one character, or a word), from the
+// line's layout; on a long line, from the layout of its part around `at`.
+MemoWidget::Pos MemoWidget::LayoutStep(Pos at, bool forward, QTextLayout::CursorMode mode) const {
+    const LineLayout& layout = Layout(text_.LineOf(at));
+    const int offset = static_cast<int>(at - layout.start);
+    const auto step = [&](const QTextLayout& laidOut, int from) {
+        return forward ? laidOut.nextCursorPosition(from, mode)
+                       : laidOut.previousCursorPosition(from, mode);
+    };
+    if (layout.laidOut) return layout.start + step(*layout.laidOut, offset);
+    constexpr Pos kAround = 256;
+    Pos from = std::max<Pos>(0, offset - kAround);
+    Pos to = std::min<Pos>(layout.length, offset + kAround);
+    if (from > 0 && IsLow(text_.At(layout.start + from))) --from;
+    if (to < layout.length && IsLow(text_.At(layout.start + to))) ++to;
+    const QTextLayout part(ShownText(text_.Slice(layout.start + from, layout.start + to)), font());
+    return layout.start + from + step(part, static_cast<int>(offset - from));
+}
+
 MemoWidget::Pos MemoWidget::NextCharacter(Pos at) const {
     if (at >= text_.Size()) return text_.Size();
-    const char16_t c = text_.At(at++);
-    if (IsHigh(c) && at < text_.Size() && IsLow(text_.At(at))) ++at;
-    // Marks that follow go with the character.
-    while (c != u'\n' && at < text_.Size() && QChar(text_.At(at)).isMark()) ++at;
-    return at;
+    if (at == text_.LineEnd(text_.LineOf(at))) return at + 1;
+    return std::max(at + 1, LayoutStep(at, true, QTextLayout::SkipCharacters));
 }
 
 MemoWidget::Pos MemoWidget::PreviousCharacter(Pos at) const {
     if (at <= 0) return 0;
-    const Pos start = text_.LineStart(text_.LineOf(at));
-    while (at - 1 > start && QChar(text_.At(at - 1)).isMark()) --at;
-    --at;
-    if (at > 0 && IsLow(text_.At(at)) && IsHigh(text_.At(at - 1))) --at;
-    return at;
+    if (at == text_.LineStart(text_.LineOf(at))) return at - 1;
+    return std::min(at - 1, LayoutStep(at, false, QTextLayout::SkipCharacters));
 }
 
 MemoWidget::Pos MemoWidget::NextWord(Pos at) const {
-    const Pos end = text_.LineEnd(text_.LineOf(at));
-    if (at >= end) return std::min(at + 1, text_.Size());
-    const Class start = ClassOf(text_.At(at));
-    if (start != Class::Space) {
-        while (at < end && ClassOf(text_.At(at)) == start) ++at;
-    }
-    while (at < end && ClassOf(text_.At(at)) == Class::Space) ++at;
-    return at;
+    if (at >= text_.Size()) return text_.Size();
+    if (at == text_.LineEnd(text_.LineOf(at))) return at + 1;
+    return std::max(at + 1, LayoutStep(at, true, QTextLayout::SkipWords));
 }
 
 MemoWidget::Pos MemoWidget::PreviousWord(Pos at) const {
-    const Pos start = text_.LineStart(text_.LineOf(at));
-    if (at <= start) return std::max<Pos>(at - 1, 0);
-    while (at > start && ClassOf(text_.At(at - 1)) == Class::Space) --at;
-    if (at == start) return at;
-    const Class kind = ClassOf(text_.At(at - 1));
-    while (at > start && ClassOf(text_.At(at - 1)) == kind) --at;
-    return at;
+    if (at <= 0) return 0;
+    if (at == text_.LineStart(text_.LineOf(at))) return at - 1;
+    return std::min(at - 1, LayoutStep(at, false, QTextLayout::SkipWords));
+}
+
+// Whether a line runs right to left: its first letter that has a direction
+// is of a right-to-left script, as Qt decides it for a paragraph.
+bool MemoWidget::RightToLeft(Pos line) const {
+    std::optional<bool> found;
+    char16_t high = 0;
+    text_.Read(text_.LineStart(line), text_.LineEnd(line), [&](std::u16string_view part) {
+        for (const char16_t c : part) {
+            if (found) return;
+            if (IsHigh(c)) {
+                high = c;
+                continue;
+            }
+            const char32_t code = IsLow(c) && high ? QChar::surrogateToUcs4(high, c) : c;
+            high = 0;
+            switch (QChar::direction(code)) {
+                case QChar::DirL:
+                    found = false;
+                    break;
+                case QChar::DirR:
+                case QChar::DirAL:
+                    found = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+    });
+    return found.value_or(false);
 }
 
 std::pair<MemoWidget::Pos, MemoWidget::Pos> MemoWidget::WordAround(Pos at) const {
@@ -529,12 +775,17 @@ std::pair<MemoWidget::Pos, MemoWidget::Pos> MemoWidget::WordAround(Pos at) const
     return {from, to};
 }
 
-MemoWidget::Pos MemoWidget::Stepped(Step step) const {
+MemoWidget::Pos MemoWidget::Stepped(Step step, bool select) const {
     const Pos line = text_.LineOf(caret_);
     const auto vertical = [&](Pos lines) {
         const double x = goalX_ >= 0 ? goalX_ : XOf(line, caret_);
         const Pos to = std::clamp<Pos>(line + lines, 0, text_.LineCount() - 1);
-        if (to == line) return lines < 0 ? Pos{0} : text_.Size();
+        // As in Qt's editors: with no line further, Up and Down move only
+        // to select, to the start or the end of the text.
+        if (to == line && select && (lines == 1 || lines == -1)) {
+            return lines < 0 ? Pos{0} : text_.Size();
+        }
+        if (to == line) return caret_;
         return AtX(to, x);
     };
     switch (step) {
@@ -591,15 +842,28 @@ bool MemoWidget::MoveKey(QKeyEvent* event) {
         if (!select && !event->matches(m.move)) continue;
         const bool vertical = m.step == Step::NextLine || m.step == Step::PreviousLine ||
                               m.step == Step::NextPage || m.step == Step::PreviousPage;
+        // On a line that runs right to left, Right and Left go the other
+        // way through the text, as in Qt's editors.
+        Step step = m.step;
+        if (RightToLeft(text_.LineOf(caret_))) {
+            if (step == Step::NextChar || step == Step::PreviousChar) {
+                step = step == Step::NextChar ? Step::PreviousChar : Step::NextChar;
+            } else if (step == Step::NextWord || step == Step::PreviousWord) {
+                step = step == Step::NextWord ? Step::PreviousWord : Step::NextWord;
+            }
+        }
         Pos to;
         // Left and Right without Shift end a selection at its edge.
-        if (!select && HasSelection() && m.step == Step::PreviousChar) {
+        if (!select && HasSelection() && step == Step::PreviousChar) {
             to = std::min(caret_, anchor_);
-        } else if (!select && HasSelection() && m.step == Step::NextChar) {
+        } else if (!select && HasSelection() && step == Step::NextChar) {
             to = std::max(caret_, anchor_);
         } else {
-            to = Stepped(m.step);
+            to = Stepped(step, select);
         }
+        // Up or Down with no line further changes nothing, not even the
+        // selection.
+        if (vertical && !select && to == caret_) return true;
         if (vertical && goalX_ < 0) goalX_ = XOf(text_.LineOf(caret_), caret_);
         const int lines = m.step == Step::NextPage       ? VisibleLines()
                           : m.step == Step::PreviousPage ? -VisibleLines()
@@ -644,6 +908,10 @@ bool MemoWidget::EditKey(QKeyEvent* event) {
         } else {
             Replace(caret_, NextWord(caret_), {}, Kind::Other);
         }
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        const Pos end = text_.LineEnd(text_.LineOf(caret_));
+        Replace(std::min(caret_, anchor_), HasSelection() ? std::max(caret_, anchor_) : end, {},
+                Kind::Other);
     } else if (event->matches(QKeySequence::Delete)) {
         if (HasSelection()) {
             DeleteSelection();
@@ -665,10 +933,8 @@ bool MemoWidget::EditKey(QKeyEvent* event) {
     } else if (event->key() == Qt::Key_Tab && held == Qt::NoModifier) {
         InsertTyped(QStringLiteral("\t"));
     } else {
-        const QString typed = event->text();
-        const bool control = (held & Qt::ControlModifier) && !(held & Qt::AltModifier);
-        if (typed.isEmpty() || control || !typed.front().isPrint()) return false;
-        InsertTyped(typed);
+        if (!Typeable(event)) return false;
+        InsertTyped(event->text());
     }
     return true;
 }
@@ -1036,9 +1302,9 @@ bool MemoWidget::event(QEvent* event) {
         // Typing and the editing keys are the memo's before any shortcut of
         // the window.
         if (type == QEvent::ShortcutOverride) {
-            const QString typed = key->text();
-            const bool printable = !typed.isEmpty() && typed.front().isPrint() &&
-                                   !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+            const bool printable =
+                Typeable(key) && (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)) ||
+                                  key->text().front().category() == QChar::Other_Format);
             const QKeySequence::StandardKey ours[] = {
                 QKeySequence::Copy,   QKeySequence::Cut,  QKeySequence::Paste,
                 QKeySequence::Undo,   QKeySequence::Redo, QKeySequence::SelectAll,

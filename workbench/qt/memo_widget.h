@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QPoint>
 #include <QString>
+#include <QTextLayout>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,8 +22,6 @@
 #include <vector>
 
 #include "workbench/qt/text_store.h"
-
-class QTextLayout;
 
 namespace memo {
 
@@ -49,6 +48,9 @@ public:
     // Adds the characters at the end, not as an edit the user can undo; the
     // caret goes to the end and the last line into view.
     void AppendAtEnd(std::u16string_view text);
+    // Replaces the characters from `from` to `to` as an edit of the user's,
+    // which the undo key takes back; nothing in a read-only memo.
+    void ReplaceText(Pos from, Pos to, const QString& text);
     // Empties the text and forgets the undo history.
     void Clear();
     void ClearUndo();
@@ -117,11 +119,17 @@ private:
     // `at` with `text` (or swaps in the whole of `whole`), and gives the
     // change that takes it back. Changes of one group go back together.
     enum class Kind { Other, Typing, Backspace, Delete };
+    // Characters numbered in the order they were added to the text, in runs.
+    struct Origin {
+        Pos length = 0;
+        long long first = 0;
+    };
     struct Change {
         Pos at = 0;
         Pos length = 0;
         std::u16string text;
         std::unique_ptr<TextStore> whole;
+        std::vector<Origin> origins;  // of `text`, or of `whole`
         Pos caretBefore = 0;
         Pos anchorBefore = 0;
         Kind kind = Kind::Other;
@@ -136,11 +144,19 @@ private:
     // `from` to `to` become `with`, the caret after them.
     void Replace(Pos from, Pos to, std::u16string_view with, Kind kind);
     void ApplyChange(Change& change);
+    size_t SplitOrigins(Pos at);
+    std::vector<Origin> TakeOrigins(Pos from, Pos to);
+    void PutOrigins(Pos at, const std::vector<Origin>& runs);
+    void AddOrigins(Pos at, Pos length);
+    std::vector<Origin> OriginsIn(Pos from, Pos to) const;
+    long long OriginAt(Pos at) const;
     void Undo();
     void Redo();
     // The lines from first to last changed (all of them: a new text), from
     // the position `at` on.
     void TextChanged(Pos first, Pos last, Pos at = 0);
+    void Announce(Pos at, std::u16string_view removed, std::u16string_view inserted);
+    void AnnounceCaret();
     void InsertTyped(const QString& typed, Kind kind = Kind::Typing);
     void DeleteSelection();
     void Drop(Pos at, const std::u16string& dropped, bool moveHere);
@@ -166,8 +182,10 @@ private:
     };
     bool MoveKey(QKeyEvent* event);
     bool EditKey(QKeyEvent* event);
-    Pos Stepped(Step step) const;
+    Pos Stepped(Step step, bool select) const;
     void MoveCaret(Pos to, bool keepAnchor, bool keepGoal = false);
+    Pos LayoutStep(Pos at, bool forward, QTextLayout::CursorMode mode) const;
+    bool RightToLeft(Pos line) const;
     Pos NextCharacter(Pos at) const;
     Pos PreviousCharacter(Pos at) const;
     Pos NextWord(Pos at) const;
@@ -204,7 +222,8 @@ private:
 
     std::vector<Change> undo_;
     std::vector<Change> redo_;
-    bool merging_ = false;  // typing may join the last change
+    std::vector<Origin> origins_;  // of the text's characters
+    long long nextOrigin_ = 0;
     unsigned groups_ = 0;
 
     QBasicTimer blink_;
@@ -222,6 +241,8 @@ private:
     mutable std::unordered_map<char32_t, float> pairAdvances_;
     mutable std::vector<std::unique_ptr<LineLayout>> layouts_;
 
+    Pos announcedCaret_ = 0;
+    Pos announcedAnchor_ = 0;
     long long changes_ = 0;  // text changes so far: tells whether a drag moved text here
     mutable long long drawn_ = 0;
 };

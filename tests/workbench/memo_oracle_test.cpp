@@ -1,0 +1,396 @@
+// The memo's editor widget beside QPlainTextEdit, the editor it takes its
+// behaviour from: the same keys sent to both in one run, and after each key
+// the same text, caret and selection. Where the memo means to differ, the
+// case says so and why.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "workbench/qt/memo_widget.h"
+
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using memo::MemoWidget;
+using Pos = MemoWidget::Pos;
+
+const auto Ctrl = Qt::ControlModifier;
+const auto Shift = Qt::ShiftModifier;
+
+// A key, or characters typed one key each.
+struct Key {
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char* typed = nullptr;
+};
+
+Key Type(const char* typed) { return {Qt::Key_unknown, Qt::NoModifier, typed}; }
+
+// The text with '|' at the caret and '^' at the anchor when they differ.
+QString Marked(QString text, qsizetype caret, qsizetype anchor) {
+    if (anchor == caret) return text.insert(caret, u'|');
+    text.insert(std::max(caret, anchor), caret > anchor ? u'|' : u'^');
+    return text.insert(std::min(caret, anchor), caret > anchor ? u'^' : u'|');
+}
+
+class Oracle : public testing::Test {
+protected:
+    void SetUp() override {
+        for (QWidget* editor : {static_cast<QWidget*>(&qt), static_cast<QWidget*>(&memo)}) {
+            editor->resize(400, 200);
+            editor->show();
+        }
+        qt.setLineWrapMode(QPlainTextEdit::NoWrap);
+        qt.setTabStopDistance(8 * QFontMetricsF(qt.font()).averageCharWidth());
+        memo.SetWantTabs(true);
+    }
+
+    QString QtShown() const {
+        QString text = qt.document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        const QTextCursor cursor = qt.textCursor();
+        return Marked(text, cursor.position(), cursor.anchor());
+    }
+    QString MemoShown() const { return Marked(memo.PlainText(), memo.Position(), memo.Anchor()); }
+
+    // Both editors hold the text, '|' and '^' marking the caret and anchor.
+    void Start(QString text) {
+        const qsizetype anchorAt = text.indexOf(u'^');
+        qsizetype caretAt = text.indexOf(u'|');
+        if (anchorAt >= 0 && anchorAt < caretAt) --caretAt;
+        text.remove(u'^');
+        qsizetype anchor = anchorAt < 0 ? caretAt : anchorAt;
+        if (anchorAt > caretAt) --anchor;
+        text.remove(u'|');
+        qt.setPlainText(text);
+        QTextCursor cursor = qt.textCursor();
+        cursor.setPosition(static_cast<int>(anchor));
+        cursor.setPosition(static_cast<int>(caretAt), QTextCursor::KeepAnchor);
+        qt.setTextCursor(cursor);
+        memo.SetPlainText(text);
+        memo.ClearUndo();
+        memo.Select(anchor, caretAt);
+    }
+
+    static void Send(QWidget* to, const Key& key) {
+        to->setFocus();
+        if (!key.typed) {
+            QTest::keyClick(to, key.key, key.modifiers);
+            return;
+        }
+        // One key for each character, as a keyboard or an input method
+        // gives them: a pair of surrogates goes as one.
+        const QString typed = QString::fromUtf8(key.typed);
+        for (qsizetype i = 0; i < typed.size();) {
+            const qsizetype length = typed[i].isHighSurrogate() && i + 1 < typed.size() ? 2 : 1;
+            const QString one = typed.mid(i, length);
+            const char32_t code = one.toUcs4().front();
+            const auto keyCode = static_cast<Qt::Key>(code < 0x80 ? QChar::toUpper(code) : code);
+            QTest::sendKeyEvent(QTest::Press, to, keyCode, one, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, to, keyCode, one, Qt::NoModifier);
+            i += length;
+        }
+    }
+
+    // Sends each key to both; the first step after which they differ.
+    QString Differs(const std::vector<Key>& keys) {
+        QString before = QtShown();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            Send(&qt, keys[i]);
+            Send(&memo, keys[i]);
+            // An undo or redo step of QPlainTextEdit's that changes nothing
+            // (Enter on an empty last line leaves one) is not a step a user
+            // sees, and the memo keeps none: there the key goes again.
+            const bool undo = keys[i].key == Qt::Key_Z && (keys[i].modifiers & Ctrl);
+            const bool redo = undo && (keys[i].modifiers & Shift);
+            while (undo && QtShown() == before && QtShown() != MemoShown() &&
+                   (redo ? qt.document()->isRedoAvailable() : qt.document()->isUndoAvailable())) {
+                Send(&qt, keys[i]);
+            }
+            const QString want = QtShown(), got = MemoShown();
+            if (want != got) {
+                const QString sent = Name(keys[i]);
+                return QString("key %1 (%2) from %3: QPlainTextEdit %4, memo %5")
+                    .arg(i)
+                    .arg(sent, Escaped(before), Escaped(want), Escaped(got));
+            }
+            before = want;
+        }
+        return {};
+    }
+
+    static QString Name(const Key& key) {
+        return key.typed ? Escaped(QString::fromUtf8(key.typed))
+                         : QKeySequence(key.key | key.modifiers).toString();
+    }
+
+    static QString Escaped(const QString& text) {
+        QString out = "\"";
+        for (const char32_t c : text.toUcs4()) {
+            if (c == '\n') {
+                out += "\\n";
+            } else if (c < 0x20 || c > 0x7E) {
+                out += QString("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QChar('0'));
+            } else {
+                out += QChar(c);
+            }
+        }
+        return out + '"';
+    }
+
+    QPlainTextEdit qt;
+    MemoWidget memo;
+};
+
+TEST_F(Oracle, CharactersTypedAreAllKept) {
+    // Astral, format, private use, soft hyphen, combining, NBSP and more.
+    const char* characters[] = {
+        "\xF0\x9F\x98\x80",  // an emoji
+        "\xF0\xA0\x80\x80",  // CJK Extension B
+        "\xE2\x80\x8D",      // ZWJ
+        "\xE2\x80\x8C",      // ZWNJ
+        "\xE2\x80\x8F",      // RLM
+        "\xEE\x80\x80",      // private use
+        "\xC2\xAD",          // soft hyphen
+        "\xCC\x81",          // combining acute
+        "\xC2\xA0",          // NBSP
+        "\xD0\xB6",          // Cyrillic
+        "\xD8\xB4",          // Arabic
+        "\xE2\x80\xAE",      // RLO
+        "\xEF\xBB\xBF",      // BOM / ZWNBSP
+        "\xF3\xA0\x80\x81",  // a tag character
+        "\xE3\x80\x80",      // ideographic space
+    };
+    for (const char* c : characters) {
+        const std::string typed = std::string("a") + c + "b";
+        Start("|");
+        EXPECT_EQ(Differs({Type(typed.c_str())}), QString())
+            << Escaped(QString::fromUtf8(c)).toStdString();
+        EXPECT_EQ(memo.PlainText(), QString::fromUtf8(typed.c_str()));
+    }
+}
+
+const Key Left{Qt::Key_Left}, Right{Qt::Key_Right}, Up{Qt::Key_Up}, Down{Qt::Key_Down},
+    Home{Qt::Key_Home}, End{Qt::Key_End}, Backspace{Qt::Key_Backspace}, Delete{Qt::Key_Delete},
+    Enter{Qt::Key_Return}, Tab{Qt::Key_Tab}, WordLeft{Qt::Key_Left, Ctrl},
+    WordRight{Qt::Key_Right, Ctrl}, SelectLeft{Qt::Key_Left, Shift},
+    SelectRight{Qt::Key_Right, Shift}, SelectWordRight{Qt::Key_Right, Ctrl | Shift},
+    Undo{Qt::Key_Z, Ctrl}, Redo{Qt::Key_Z, Ctrl | Shift}, SelectAll{Qt::Key_A, Ctrl},
+    CutKey{Qt::Key_X, Ctrl}, CopyKey{Qt::Key_C, Ctrl}, PasteKey{Qt::Key_V, Ctrl},
+    PageDown{Qt::Key_PageDown}, PageUp{Qt::Key_PageUp};
+
+struct Case {
+    const char* what;
+    const char* before;
+    std::vector<Key> keys;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+// What a user sees as one character is one step of the caret and one
+// Delete; Backspace takes back one character as Qt's editors do.
+const Case kClusters[] = {
+    {"a family joined by ZWJ",
+     "|a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+     "b",
+     {Right, Right, Right, Left, Left, Delete, Right, Backspace}},
+    {"flags",
+     "|\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+     {Right, Right, Left, Delete, Backspace}},
+    {"Devanagari",
+     "|\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xBF x",
+     {Right, Right, Left, Left, Delete}},
+    {"Thai", "|\xE0\xB8\x81\xE0\xB8\xB3x", {Right, Right, Left, Left, Delete}},
+    {"Hangul jamo", "|\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8x", {Right, Right, Left, Delete}},
+    {"a skin tone",
+     "|\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx",
+     {Right, Right, Left, Delete, End, Backspace, Backspace}},
+    {"combining marks", "|e\xCC\x81\xCC\xA3x", {Right, SelectRight, Left, Delete, Backspace}},
+    {"a lone surrogate",
+     "|a\xED\xA0\x80"
+     "b",
+     {Right, Right, Right, Backspace, Left, Delete}},
+};
+
+// Right and Left in right-to-left lines, words, and the line's ends.
+const Case kMoves[] = {
+    {"a right-to-left line",
+     "|\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83 abc",
+     {Right, Right, Left, WordRight, WordRight, WordLeft, End, Left, Left, SelectRight}},
+    {"a left-to-right line with Arabic",
+     "|ab \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 cd",
+     {Right, Right, Right, Right, Right, WordRight, WordRight, WordRight, WordLeft}},
+    {"words",
+     "|foo.bar(baz)  qux_1 2.5\tend",
+     {WordRight, WordRight, WordRight, WordRight, WordRight, WordRight, WordRight, WordRight,
+      WordRight, WordLeft, WordLeft, WordLeft, SelectWordRight}},
+    {"words across lines",
+     "ab|\n  cd\n\nef",
+     {WordRight, WordRight, WordRight, WordLeft, WordLeft, WordLeft}},
+    {"CJK and kana",
+     "|\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B\xE3\x81\xAA\xE3\x82\xAB\xE3\x83\x8A abc",
+     {WordRight, WordRight, WordRight, WordLeft}},
+    {"deleting words",
+     "foo bar.baz| qux",
+     {{Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}, {Qt::Key_Delete, Ctrl}}},
+    {"up on the first line, down on the last", "ab|c\nde", {Up, Down, Down, Up}},
+    {"up and down keep the column", "abcd|\nx\nabcdef", {Down, Down, Up, Up}},
+    {"home and end", "  ab|c\nd", {Home, Home, End, {Qt::Key_Home, Shift}}},
+    {"Ctrl+K deletes to the line's end", "ab|cd\nef", {{Qt::Key_K, Ctrl}, {Qt::Key_K, Ctrl}}},
+};
+
+// Undo and redo take back what Qt's editors take back in one step.
+const Case kUndo[] = {
+    {"lines typed", "|", {Type("one two"), Enter, Type("three"), Undo, Undo, Undo, Redo, Redo}},
+    {"typing after select all", "ab|c", {SelectAll, Type("new"), Undo, Undo}},
+    {"typing over a selection", "a^bc|d", {Type("new"), Undo, Redo, Undo}},
+    {"typing around a paste",
+     "|",
+     {Type("ab"), CopyKey, SelectLeft, CopyKey, Right, PasteKey, Type("cd"), Undo, Undo, Undo}},
+    {"spaces and tabs", "|", {Type("a b"), Tab, Type("c  d"), Undo, Undo, Undo}},
+    {"a cut undone", "a^bc|d", {CutKey, Undo, Redo}},
+    {"backspace and delete runs", "abc|def", {Backspace, Backspace, Delete, Undo, Undo, Redo}},
+    {"moving between edits", "|", {Type("ab"), Left, Type("c"), Undo, Undo}},
+    {"typing after moving away and back", "|", {Type("ab"), Left, Right, Type("c"), Undo}},
+    {"backspace after moving away and back", "abc|", {Backspace, Left, Right, Backspace, Undo}},
+    {"backspace over characters typed at other times",
+     "|",
+     {Type("ab"), Left, Type("c"), End, Backspace, Backspace, Backspace, Undo, Undo, Undo}},
+    {"line breaks taken",
+     "ab\n|cd\nef",
+     {Backspace, Backspace, Undo, Undo, End, Delete, Delete, Undo}},
+    {"a paste that ends a line", "^x\n|ab", {CopyKey, End, PasteKey, Type("z"), Undo, Undo}},
+    {"a paste after typing", "ab|", {Type("c"), SelectLeft, CopyKey, Right, PasteKey, Undo}},
+    {"a selection replaced by a line break", "a^bc|d", {Enter, Type("x"), Undo, Undo, Redo}},
+    {"a selection taken by Backspace", "a^bc|d", {Backspace, Backspace, Undo, Undo}},
+    {"typing after an undo", "ab|", {Type("x"), Undo, Type("y"), Undo, Redo}},
+    {"typing after an undone Backspace", "|", {Type("ab"), Backspace, Undo, Type("c"), Undo}},
+    {"words deleted", "ab cd|", {{Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}, Undo, Redo}},
+    {"the caret at the selection's start", "a|bc^d", {Type("x"), Undo, Redo}},
+    {"lines typed at the end", "ab|", {Enter, Enter, Type("cd"), Undo, Undo, Undo, Undo, Redo}},
+};
+
+class OracleCases : public Oracle, public testing::WithParamInterface<Case> {};
+
+TEST_P(OracleCases, TheMemoDoesWhatQPlainTextEditDoes) {
+    Start(QString::fromUtf8(GetParam().before));
+    EXPECT_EQ(Differs(GetParam().keys), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clusters, OracleCases, testing::ValuesIn(kClusters));
+INSTANTIATE_TEST_SUITE_P(Moves, OracleCases, testing::ValuesIn(kMoves));
+INSTANTIATE_TEST_SUITE_P(Undo, OracleCases, testing::ValuesIn(kUndo));
+
+// A long seeded run of keys over mixed text: typing of every kind, moves,
+// selections, deletes, the clipboard, undo and redo.
+TEST_F(Oracle, ARandomRunOfKeys) {
+    const char* typed[] = {"a",
+                           "b",
+                           " ",
+                           ".",
+                           "\xC3\xA9",
+                           "\xD0\xB6",
+                           "\xF0\x9F\x98\x80",
+                           "\xE2\x80\x8D",
+                           "\xCC\x81",
+                           "\xD8\xB4",
+                           "\xE6\xBC\xA2",
+                           "\xF0\x9F\x8F\xBD",
+                           "\xE0\xA5\x8D",
+                           "\xE0\xA4\x95"};
+    const Key keys[] = {
+        Left,
+        Right,
+        Up,
+        Down,
+        Home,
+        End,
+        WordLeft,
+        WordRight,
+        SelectLeft,
+        SelectRight,
+        SelectWordRight,
+        {Qt::Key_Up, Shift},
+        {Qt::Key_Home, Ctrl},
+        {Qt::Key_End, Ctrl | Shift},
+        Backspace,
+        Delete,
+        Enter,
+        Tab,
+        {Qt::Key_Backspace, Ctrl},
+        {Qt::Key_Delete, Ctrl},
+        Undo,
+        Undo,
+        Redo,
+        SelectAll,
+        CutKey,
+        CopyKey,
+        PasteKey,
+    };
+    Start(
+        "|abc def\n  \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83 1\n"
+        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD e\xCC\x81 x\t\xE6\xBC\xA2\xE5\xAD\x97"
+        "\xE3\x81\x8B\xE3\x81\xAA\nfoo.bar(1, 2);\n\n\xE0\xA4\x95\xE0\xA5\x8D"
+        "\xE0\xA4\xB7\xE0\xA4\xBF end");
+    QApplication::clipboard()->setText("clip\nboard");
+    std::mt19937 random(20261215);
+    QStringList recent;  // the last steps, for a failure to show
+    for (int i = 0; i < 3000; ++i) {
+        const Key key = random() % 3 == 0 ? Type(typed[random() % std::size(typed)])
+                                          : keys[random() % std::size(keys)];
+        // Not a paste at the very start: undone, the caret goes elsewhere
+        // in QPlainTextEdit (see below).
+        if (key.key == Qt::Key_V && std::min(memo.Position(), memo.Anchor()) == 0) continue;
+        const QString differs = Differs({key});
+        ASSERT_EQ(differs, QString()) << "step " << i << ", after:\n"
+                                      << recent.join('\n').toStdString();
+        recent.push_back(QString("%1: %2").arg(Name(key), Escaped(QtShown())));
+        if (recent.size() > 16) recent.pop_front();
+    }
+}
+
+// Where the memo means to differ: what it does instead, and why.
+TEST_F(Oracle, IntendedDifferences) {
+    // PageDown and PageUp move the caret a page of the memo's lines and the
+    // view with it, the caret keeping its row. QPlainTextEdit's steps depend
+    // on its frame and which lines are whole in view, and near the end of
+    // the text it moves one line (from 28 to 29 of 40 lines at this size),
+    // then jumps to the end.
+    Start("|" + QString("line\n").repeated(40));
+    const Pos page = (memo.viewport()->height() - 4) / memo.CaretRect().height();
+    Send(&memo, PageDown);
+    EXPECT_EQ(memo.CaretLine(), page);
+    Send(&memo, PageDown);
+    EXPECT_EQ(memo.CaretLine(), 2 * page);
+    Send(&memo, PageUp);
+    EXPECT_EQ(memo.CaretLine(), page);
+
+    // A paste at the very start of the text undone leaves the caret where
+    // the paste was, as everywhere else. QPlainTextEdit puts it at the end
+    // of the first line then.
+    Start("|abc\ndef");
+    QApplication::clipboard()->setText("xyz");
+    for (const Key& key : {PasteKey, Undo}) Send(&memo, key);
+    EXPECT_EQ(MemoShown(), "|abc\ndef");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
