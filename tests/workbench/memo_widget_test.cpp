@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -70,8 +71,14 @@ protected:
 
     void Press(const std::vector<Key>& keys) {
         for (const Key& key : keys) {
-            if (key.typed) {
-                QTest::keyClicks(memo.get(), QString::fromUtf8(key.typed));
+            const QString typed = QString::fromUtf8(key.typed);
+            if (key.typed && typed.toLatin1() == key.typed) {
+                QTest::keyClicks(memo.get(), typed);
+            } else if (key.typed) {
+                // Beyond ASCII, one key for the whole text, as an input
+                // method or a keyboard layout gives it.
+                QTest::sendKeyEvent(QTest::Press, memo.get(), Qt::Key_unknown, typed, {});
+                QTest::sendKeyEvent(QTest::Release, memo.get(), Qt::Key_unknown, typed, {});
             } else {
                 QTest::keyClick(memo.get(), key.key, key.modifiers);
             }
@@ -334,6 +341,136 @@ TEST_F(Memo, AssistiveTechnologyReadsTheTextTheCaretAndTheSelection) {
     EXPECT_EQ(text->offsetAtPoint(r.topLeft() + QPoint(1, r.height() / 2)), 7);
     memo->SetReadOnly(true);
     EXPECT_TRUE(reader->state().readOnly);
+}
+
+// An assistive client as a screen reader is one: it keeps its own copy of
+// the text from the events it is sent, reading each as the subclass its kind
+// has, and the caret and selection from theirs.
+struct Client {
+    static inline QString text;
+    static inline int caret = 0, selectionStart = 0, selectionEnd = 0;
+    static inline QStringList faults;
+
+    static void Heard(QAccessibleEvent* event) {
+        const auto wrong = [&](const char* kind) {
+            faults << QString("a %1 event that is not a %2").arg(event->type()).arg(kind);
+        };
+        switch (event->type()) {
+            case QAccessible::TextInserted:
+                if (auto* inserted = dynamic_cast<QAccessibleTextInsertEvent*>(event)) {
+                    text.insert(inserted->changePosition(), inserted->textInserted());
+                } else {
+                    wrong("QAccessibleTextInsertEvent");
+                }
+                break;
+            case QAccessible::TextRemoved:
+                if (auto* removed = dynamic_cast<QAccessibleTextRemoveEvent*>(event)) {
+                    if (text.mid(removed->changePosition(), removed->textRemoved().size()) !=
+                        removed->textRemoved()) {
+                        faults << "removed text that was not there";
+                    }
+                    text.remove(removed->changePosition(), removed->textRemoved().size());
+                } else {
+                    wrong("QAccessibleTextRemoveEvent");
+                }
+                break;
+            case QAccessible::TextUpdated:
+                if (auto* updated = dynamic_cast<QAccessibleTextUpdateEvent*>(event)) {
+                    if (text.mid(updated->changePosition(), updated->textRemoved().size()) !=
+                        updated->textRemoved()) {
+                        faults << "replaced text that was not there";
+                    }
+                    text.replace(updated->changePosition(), updated->textRemoved().size(),
+                                 updated->textInserted());
+                } else {
+                    wrong("QAccessibleTextUpdateEvent");
+                }
+                break;
+            case QAccessible::TextCaretMoved:
+                if (auto* moved = dynamic_cast<QAccessibleTextCursorEvent*>(event)) {
+                    caret = moved->cursorPosition();
+                    selectionStart = selectionEnd = caret;
+                } else {
+                    wrong("QAccessibleTextCursorEvent");
+                }
+                break;
+            case QAccessible::TextSelectionChanged:
+                if (auto* selected = dynamic_cast<QAccessibleTextSelectionEvent*>(event)) {
+                    caret = selected->cursorPosition();
+                    selectionStart = selected->selectionStart();
+                    selectionEnd = selected->selectionEnd();
+                } else {
+                    wrong("QAccessibleTextSelectionEvent");
+                }
+                break;
+            default:
+                break;
+        }
+    }
+};
+
+TEST_F(Memo, AnAssistiveClientFollowsEveryChangeFromTheEventsItIsSent) {
+    MemoWidget::AccessibilityListener() = &Client::Heard;
+    Show("first line\nse|cond");
+    Client::text = memo->PlainText();
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(memo.get());
+    QAccessibleTextInterface* read = reader->textInterface();
+    QAccessibleEditableTextInterface* edit = reader->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+    const auto heard = [&](const char* what) {
+        EXPECT_EQ(Client::text, read->text(0, read->characterCount())) << what;
+        EXPECT_EQ(Client::caret, read->cursorPosition()) << what;
+        int start = 0, end = 0;
+        read->selection(0, &start, &end);
+        EXPECT_EQ(std::make_pair(Client::selectionStart, Client::selectionEnd),
+                  memo->HasSelection() ? std::make_pair(start, end)
+                                       : std::make_pair(Client::caret, Client::caret))
+            << what;
+    };
+    QApplication::clipboard()->setText(QString::fromUtf8("pasted\n\xF0\x9F\x98\x80"));
+    const struct {
+        const char* what;
+        std::vector<Key> keys;
+    } steps[] = {
+        {"typing", {{Qt::Key_A, {}, "xyz"}}},
+        {"an emoji typed", {{Qt::Key_A, {}, "\xF0\x9F\x98\x80"}}},
+        {"Backspace and Delete", {{Qt::Key_Backspace}, {Qt::Key_Delete}}},
+        {"a selection", {{Qt::Key_Left, Shift}, {Qt::Key_Left, Shift}, {Qt::Key_Home, Shift}}},
+        {"typing over it", {{Qt::Key_A, {}, "n"}}},
+        {"a paste", {{Qt::Key_V, Ctrl}}},
+        {"undo and redo", {{Qt::Key_Z, Ctrl}, {Qt::Key_Z, Ctrl}, {Qt::Key_Z, Ctrl | Shift}}},
+        {"select all and cut", {{Qt::Key_A, Ctrl}, {Qt::Key_X, Ctrl}}},
+        {"a cut undone", {{Qt::Key_Z, Ctrl}}},
+    };
+    for (const auto& step : steps) {
+        Press(step.keys);
+        heard(step.what);
+    }
+    memo->SetPlainText("a new text");
+    heard("a new text");
+    edit->insertText(2, "fresh ");
+    EXPECT_EQ(memo->PlainText(), "a fresh new text");
+    edit->replaceText(0, 1, "A");
+    edit->deleteText(1, 7);
+    EXPECT_EQ(memo->PlainText(), "A new text");
+    heard("the client's own edits");
+    // A read-only memo the program writes, as the log.
+    memo->SetReadOnly(true);
+    memo->AppendAtEnd(u"\nmore");
+    heard("a line added");
+    edit->insertText(0, "refused");
+    EXPECT_EQ(memo->PlainText(), "A new text\nmore");
+    memo->Clear();
+    heard("cleared");
+    EXPECT_EQ(Client::faults, QStringList());
+    // Where characters are, whichever way the line runs, and no position
+    // out of range read past the text.
+    memo->SetPlainText(QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"));
+    EXPECT_GT(read->characterRect(1).width(), 1);
+    EXPECT_EQ(read->characterRect(std::numeric_limits<int>::max()), read->characterRect(5));
+    int start = 0, end = 0;
+    read->attributes(std::numeric_limits<int>::max(), &start, &end);
+    MemoWidget::AccessibilityListener() = nullptr;
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ void MemoWidget::SetPlainText(const QString& text) {
 }
 
 void MemoWidget::ReplaceAll(TextStore&& text) {
-    const QString before = QAccessible::isActive() ? PlainText() : QString();
+    const QString before = Told() ? PlainText() : QString();
     Change change;
     change.whole = std::make_unique<TextStore>();
     change.whole->Swap(text);
@@ -374,7 +374,7 @@ void MemoWidget::ReplaceAll(TextStore&& text) {
     AddOrigins(0, text_.Size());
     caret_ = anchor_ = 0;
     goalX_ = -1;
-    if (QAccessible::isActive()) Announce(0, View(before), View(PlainText()));
+    if (Told()) Announce(0, View(before), View(PlainText()));
     TextChanged(0, text_.LineCount() - 1);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -394,7 +394,7 @@ void MemoWidget::AppendAtEnd(std::u16string_view text) {
 }
 
 void MemoWidget::Clear() {
-    if (QAccessible::isActive() && !text_.Empty()) Announce(0, View(PlainText()), {});
+    if (Told() && !text_.Empty()) Announce(0, View(PlainText()), {});
     text_.Clear();
     origins_.clear();
     ClearUndo();
@@ -439,17 +439,29 @@ void MemoWidget::TextChanged(Pos first, Pos last, Pos at) {
 
 // Tells assistive technology what changed, with the events Qt's editors
 // send, which it reads as their subclasses.
+std::function<void(QAccessibleEvent*)>& MemoWidget::AccessibilityListener() {
+    static std::function<void(QAccessibleEvent*)> listener;
+    return listener;
+}
+
+bool MemoWidget::Told() { return QAccessible::isActive() || AccessibilityListener(); }
+
+void MemoWidget::Tell(QAccessibleEvent& event) {
+    if (QAccessible::isActive()) QAccessible::updateAccessibility(&event);
+    if (AccessibilityListener()) AccessibilityListener()(&event);
+}
+
 void MemoWidget::Announce(Pos at, std::u16string_view removed, std::u16string_view inserted) {
-    if (!QAccessible::isActive() || (removed.empty() && inserted.empty())) return;
+    if (!Told() || (removed.empty() && inserted.empty())) return;
     if (removed.empty()) {
         QAccessibleTextInsertEvent event(this, Offset(at), ToQt(inserted));
-        QAccessible::updateAccessibility(&event);
+        Tell(event);
     } else if (inserted.empty()) {
         QAccessibleTextRemoveEvent event(this, Offset(at), ToQt(removed));
-        QAccessible::updateAccessibility(&event);
+        Tell(event);
     } else {
         QAccessibleTextUpdateEvent event(this, Offset(at), ToQt(removed), ToQt(inserted));
-        QAccessible::updateAccessibility(&event);
+        Tell(event);
     }
 }
 
@@ -459,15 +471,15 @@ void MemoWidget::AnnounceCaret() {
     const bool moved = caret_ != announcedCaret_;
     announcedCaret_ = caret_;
     announcedAnchor_ = anchor_;
-    if (!QAccessible::isActive()) return;
+    if (!Told()) return;
     if (selection) {
         QAccessibleTextSelectionEvent event(this, Offset(std::min(caret_, anchor_)),
                                             Offset(std::max(caret_, anchor_)));
         event.setCursorPosition(Offset(caret_));
-        QAccessible::updateAccessibility(&event);
+        Tell(event);
     } else if (moved) {
         QAccessibleTextCursorEvent event(this, Offset(caret_));
-        QAccessible::updateAccessibility(&event);
+        Tell(event);
     }
 }
 
@@ -570,10 +582,10 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
 
 void MemoWidget::ApplyChange(Change& change) {
     if (change.whole) {
-        const QString before = QAccessible::isActive() ? PlainText() : QString();
+        const QString before = Told() ? PlainText() : QString();
         text_.Swap(*change.whole);
         origins_.swap(change.origins);
-        if (QAccessible::isActive()) Announce(0, View(before), View(PlainText()));
+        if (Told()) Announce(0, View(before), View(PlainText()));
         caret_ = anchor_ = 0;
         TextChanged(0, text_.LineCount() - 1);
         return;

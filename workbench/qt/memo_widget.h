@@ -23,6 +23,8 @@
 
 #include "workbench/qt/text_store.h"
 
+class QAccessibleEvent;
+
 namespace memo {
 
 class MemoWidget : public QAbstractScrollArea {
@@ -83,6 +85,10 @@ public:
     // Told the text of a line the user chose: double-clicked, or Enter in a
     // read-only memo.
     std::function<void(std::u16string_view line)> onLineChosen;
+
+    // Told every event assistive technology is sent by any memo, as it is
+    // sent, whether or not any is listening: what tests read.
+    static std::function<void(QAccessibleEvent*)>& AccessibilityListener();
 
     // What tests read: how many characters have been laid out or drawn so
     // far.
@@ -157,6 +163,8 @@ private:
     void TextChanged(Pos first, Pos last, Pos at = 0);
     void Announce(Pos at, std::u16string_view removed, std::u16string_view inserted);
     void AnnounceCaret();
+    static bool Told();
+    static void Tell(QAccessibleEvent& event);
     void InsertTyped(const QString& typed, Kind kind = Kind::Typing);
     void DeleteSelection();
     void Drop(Pos at, const std::u16string& dropped, bool moveHere);
