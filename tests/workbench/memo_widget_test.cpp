@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <limits>
@@ -232,6 +233,21 @@ TEST_F(Memo, TheMouseSetsTheCaretSelectsAndChoosesTheLine) {
     QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, inBeta);
     EXPECT_EQ(Shown(), "alpha ^beta|\ngamma");
     EXPECT_EQ(chosen, std::vector<std::u16string>{u"alpha beta"});
+    // A drag after a double-click goes by words, either way.
+    const auto dragTo = [&](Pos at) {
+        QMouseEvent move(QEvent::MouseMove, memo->RectAt(at).center(),
+                         memo->viewport()->mapToGlobal(memo->RectAt(at).center()), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &move);
+    };
+    QMouseEvent press(QEvent::MouseButtonDblClick, inBeta, memo->viewport()->mapToGlobal(inBeta),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo->viewport(), &press);
+    dragTo(13);
+    EXPECT_EQ(Shown(), "alpha ^beta\ngamma|");
+    dragTo(1);
+    EXPECT_EQ(Shown(), "|alpha beta^\ngamma");
+    QTest::mouseRelease(memo->viewport(), Qt::LeftButton, {}, memo->RectAt(1).center());
     // Below the last line: the last line.
     QTest::mouseClick(memo->viewport(), Qt::LeftButton, {},
                       QPoint(2, memo->viewport()->height() - 2));

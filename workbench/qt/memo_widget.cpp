@@ -1407,7 +1407,7 @@ void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
     if (viewport()->rect().contains(point.toPoint())) {
         autoScroll_.stop();
-        MoveCaret(PositionAt(point), true);
+        DragTo(PositionAt(point));
     } else if (!autoScroll_.isActive()) {
         autoScroll_.start(50, this);
     }
@@ -1419,8 +1419,24 @@ void MemoWidget::mouseReleaseEvent(QMouseEvent* event) {
         MoveCaret(PositionAt(event->position()), false);
     }
     selecting_ = false;
+    wordDrag_.reset();
     autoScroll_.stop();
     ShareSelection();
+}
+
+// A drag with the button held: after a double-click it selects whole words,
+// from the word clicked on, as Qt's editors do.
+void MemoWidget::DragTo(Pos at) {
+    if (!wordDrag_) {
+        MoveCaret(at, true);
+        return;
+    }
+    const auto [from, to] = WordAround(at);
+    if (at < wordDrag_->first) {
+        Select(wordDrag_->second, from);
+    } else {
+        Select(wordDrag_->first, std::max(to, wordDrag_->second));
+    }
 }
 
 void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -1429,6 +1445,8 @@ void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     const auto [from, to] = WordAround(at);
     Select(from, to);
     ShareSelection();
+    selecting_ = true;
+    wordDrag_.emplace(from, to);
     lastDoubleClick_.start();
     doubleClickAt_ = event->position();
     ChooseLine(at);
@@ -1463,7 +1481,7 @@ void MemoWidget::timerEvent(QTimerEvent* event) {
             horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
         const QPointF inside(std::clamp<double>(point.x(), area.left(), area.right()),
                              std::clamp<double>(point.y(), area.top(), area.bottom()));
-        MoveCaret(PositionAt(inside), true);
+        DragTo(PositionAt(inside));
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

@@ -200,6 +200,7 @@ private:
     Pos PreviousWord(Pos at) const;
     std::pair<Pos, Pos> WordAround(Pos at) const;
     void ChooseLine(Pos at);
+    void DragTo(Pos at);
     void RestartBlink();
 
     const LineLayout& Layout(Pos line) const;
@@ -238,7 +239,8 @@ private:
     bool caretShown_ = true;
     QBasicTimer autoScroll_;
     bool selecting_ = false;
-    std::optional<QPointF> dragFrom_;  // a press in the selection that may start a drag
+    std::optional<std::pair<Pos, Pos>> wordDrag_;  // the word double-clicked, while dragging
+    std::optional<QPointF> dragFrom_;              // a press in the selection that may start a drag
     QElapsedTimer lastDoubleClick_;
     QPointF doubleClickAt_;
     std::optional<Pos> dropAt_;
