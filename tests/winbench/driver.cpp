@@ -643,11 +643,22 @@ private:
 
     // The focus, once the program has one: a window that takes the focus
     // back (after a dialog, say) has it only when Wine's X driver has seen
-    // it activated, which a busy machine can delay.
-    HWND FocusOnceThere() const {
+    // it activated, which a busy machine can delay. Without a window
+    // manager, the X focus can also go nowhere when a dialog closes, and
+    // Wine then takes the activation from the window that had just taken
+    // it back; after a second with no focus the window is brought to the
+    // front, as a window manager gives it back, and the focus is what the
+    // program gives its window when activated.
+    HWND FocusOnceThere() {
         const DWORD until = GetTickCount() + patience;
+        const DWORD front = GetTickCount() + 1000;
+        bool brought = false;
         HWND focus = Focus();
         while (!focus && GetTickCount() < until) {
+            if (!brought && GetTickCount() > front) {
+                Foreground();
+                brought = true;
+            }
             Sleep(10);
             focus = Focus();
         }
