@@ -62,15 +62,46 @@ TMemo* TForm::AddMemo(text::WideView name, const toolkit::Bounds& bounds) {
             if (control->OnLineChosen) control->OnLineChosen(control, line);
         })();
     });
+    peer.OnChanged(application_->Guard([control] {
+        if (control->OnChange) control->OnChange(control);
+    }));
+    Connect(control, peer);
     controls_.push_back(std::move(memo));
     return control;
 }
 
 TEdit* TForm::AddEdit(text::WideView name, const toolkit::Bounds& bounds) {
-    auto edit = std::make_unique<TEdit>(window_->AddEdit(name, bounds));
+    toolkit::Edit& peer = window_->AddEdit(name, bounds);
+    auto edit = std::make_unique<TEdit>(peer);
     TEdit* control = edit.get();
+    Connect(control, peer);
     controls_.push_back(std::move(edit));
     return control;
+}
+
+void TForm::Connect(TCustomEdit* control, toolkit::TextControl& peer) {
+    peer.OnCaretMoved(application_->Guard([control] {
+        if (control->OnCaretMoved) control->OnCaretMoved(control);
+    }));
+    peer.OnFocus(application_->Guard([control] {
+        if (control->OnEnter) control->OnEnter(control);
+    }));
+}
+
+TLabel* TForm::AddLabel(text::WideView name, const toolkit::Bounds& bounds) {
+    auto label = std::make_unique<TLabel>(window_->AddLabel(name, bounds));
+    TLabel* control = label.get();
+    controls_.push_back(std::move(label));
+    return control;
+}
+
+void TForm::ShowFind(bool replace, const toolkit::FindRequest& start,
+                     std::function<void(const toolkit::FindRequest&)> onRequest) {
+    window_->ShowFind(
+        replace, start,
+        [this, onRequest = std::move(onRequest)](const toolkit::FindRequest& request) {
+            application_->Guard([&] { onRequest(request); })();
+        });
 }
 
 TButton* TForm::AddButton(text::WideView name, const toolkit::Bounds& bounds,

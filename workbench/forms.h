@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -68,13 +69,35 @@ private:
     toolkit::Control& peer_;
 };
 
-class TMemo : public TControl {
+// What a memo and an edit share: a text the user reads, selects and
+// searches, with a caret.
+class TCustomEdit : public TControl {
 public:
-    explicit TMemo(toolkit::Memo& peer)
-        : TControl(peer), peer_(peer), lines_(peer), Lines(&lines_) {}
+    explicit TCustomEdit(toolkit::TextControl& peer) : TControl(peer), textPeer_(peer) {}
     // The whole text as shown, lines joined by CR LF; this includes what the
     // user typed.
-    text::WideString GetText() const { return peer_.Text(); }
+    text::WideString GetText() const { return textPeer_.Text(); }
+    // The selection's start and end as places in GetText().
+    std::pair<size_t, size_t> Selection() const { return textPeer_.Selection(); }
+    // Selects from anchor to caret (places in GetText()), the caret in view.
+    void Select(size_t anchor, size_t caret) { textPeer_.Select(anchor, caret); }
+    // The caret's line and column, counted from 0, and the characters
+    // selected.
+    toolkit::CaretPlace CaretPos() const { return textPeer_.Caret(); }
+
+    // The caret or the selection moved, or the text changed.
+    TNotifyEvent OnCaretMoved;
+    // The control took the keyboard focus.
+    TNotifyEvent OnEnter;
+
+private:
+    toolkit::TextControl& textPeer_;
+};
+
+class TMemo : public TCustomEdit {
+public:
+    explicit TMemo(toolkit::Memo& peer)
+        : TCustomEdit(peer), peer_(peer), lines_(peer), Lines(&lines_) {}
     void Clear() { lines_.Clear(); }
     // Replaces the whole text, lines joined by CR LF, as one edit the user
     // can undo; the caret at the start. A text the control cannot take
@@ -98,9 +121,18 @@ public:
     int CaretLine() const { return peer_.CaretLine() + 1; }
     // The caret to the start of the line (1 to LineCount), in view.
     void GoToLine(int line) { peer_.GoToLine(line - 1); }
+    // The line (from 1) in view, the caret where it is.
+    void ShowLine(int line) { peer_.ShowLine(line - 1); }
+    // The selection replaced by the text as one edit the user can undo.
+    void SetSelText(text::WideView with) { peer_.ReplaceSelection(with); }
+    void SetLineNumbers(bool shown) { peer_.SetLineNumbers(shown); }
+    // The line (from 1) marked in the gutter; 0: none.
+    void SetMarkedLine(int line) { peer_.SetMarkedLine(line - 1); }
 
     // The user chose a line: double-clicked it, or pressed Enter on it.
     TLineEvent OnLineChosen;
+    // The user changed the text.
+    TNotifyEvent OnChange;
 
 private:
     toolkit::Memo& peer_;
@@ -111,10 +143,9 @@ public:
     TStrings* const Lines;
 };
 
-class TEdit : public TControl {
+class TEdit : public TCustomEdit {
 public:
-    explicit TEdit(toolkit::Edit& peer) : TControl(peer), peer_(peer) {}
-    text::WideString GetText() const { return peer_.Text(); }
+    explicit TEdit(toolkit::Edit& peer) : TCustomEdit(peer), peer_(peer) {}
     // Shows the text from its start. A text the control cannot take raises
     // EOutOfMemory.
     void SetText(text::WideView content) {
@@ -128,6 +159,16 @@ public:
 
 private:
     toolkit::Edit& peer_;
+};
+
+// A line of text the form shows, such as a status line.
+class TLabel : public TControl {
+public:
+    explicit TLabel(toolkit::Label& peer) : TControl(peer), peer_(peer) {}
+    void SetCaption(text::WideView caption) { peer_.SetText(caption); }
+
+private:
+    toolkit::Label& peer_;
 };
 
 class TButton : public TControl {
@@ -171,6 +212,7 @@ protected:
     TMemo* AddMemo(text::WideView name, const toolkit::Bounds& bounds);
     TEdit* AddEdit(text::WideView name, const toolkit::Bounds& bounds);
     TButton* AddButton(text::WideView name, const toolkit::Bounds& bounds, text::WideView caption);
+    TLabel* AddLabel(text::WideView name, const toolkit::Bounds& bounds);
     // The key runs the handler, with the form as the sender, from anywhere in
     // the window.
     void AddShortcut(const toolkit::Shortcut& shortcut, TNotifyEvent handler);
@@ -189,8 +231,16 @@ protected:
                                  int maximum) {
         return window_->AskNumber(title, label, value, minimum, maximum);
     }
+    // The find (or replace) dialog; each request goes to the handler, under
+    // the application's guard.
+    void ShowFind(bool replace, const toolkit::FindRequest& start,
+                  std::function<void(const toolkit::FindRequest&)> onRequest);
+    void Beep() { window_->Beep(); }
 
 private:
+    // The events every text control tells the form.
+    void Connect(TCustomEdit* control, toolkit::TextControl& peer);
+
     TApplication* application_;
     std::unique_ptr<toolkit::Window> window_;
     std::vector<std::unique_ptr<TControl>> controls_;

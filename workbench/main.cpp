@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/script_file.h"
 #include "platform/state_folder.h"
+#include "workbench/find.h"
 #include "workbench/myfunc.h"
 #include "workbench/script_files.h"
 
@@ -130,6 +131,7 @@ TIDELayout IDELayout(int clientWidth, int clientHeight) {
         .Result = {89, 338, 430, 21},
         .Log = {8, 384, 511, 140},
         .Stacks = {525, 8, 335, 516},
+        .Status = {8, 363, 511, 19},
     };
     // Negative when smaller: the parts shrink the way they grow.
     const int wider = std::max(clientWidth, kMinClientWidth) - kClientWidth;
@@ -141,6 +143,8 @@ TIDELayout IDELayout(int clientWidth, int clientHeight) {
     layout.Run.top += upper;
     layout.Result.top += upper;
     layout.Result.width += left;
+    layout.Status.top += upper;
+    layout.Status.width += left;
     layout.Log.top += upper;
     layout.Log.width += left;
     layout.Log.height += taller - upper;
@@ -165,6 +169,9 @@ void TIDEForm::CreateControls() {
     Result = AddEdit(ZAL_WIDE("Result"), at.Result);
     Log = AddMemo(ZAL_WIDE("Log"), at.Log);
     Stacks = AddMemo(ZAL_WIDE("Stacks"), at.Stacks);
+    Status = AddLabel(ZAL_WIDE("Status"), at.Status);
+    Text->SetLineNumbers(true);
+    ActivePane = Text;
     // The script is edited as in any editor, tabs included; what the
     // interpreter returned is only read.
     Text->SetWantTabs(true);
@@ -189,6 +196,25 @@ void TIDEForm::ConnectEvents() {
                 [this](TObject* sender) { NewClick(sender); });
     AddShortcut({.key = toolkit::Key::G, .control = true},
                 [this](TObject* sender) { GoToLineClick(sender); });
+    AddShortcut({.key = toolkit::Key::F, .control = true},
+                [this](TObject* sender) { FindClick(sender); });
+    AddShortcut({.key = toolkit::Key::H, .control = true},
+                [this](TObject* sender) { ReplaceClick(sender); });
+    AddShortcut({.key = toolkit::Key::F3}, [this](TObject* sender) { FindNextClick(sender); });
+    AddShortcut({.key = toolkit::Key::F3, .shift = true},
+                [this](TObject* sender) { FindPreviousClick(sender); });
+    AddShortcut({.key = toolkit::Key::F8}, [this](TObject* sender) { MarkedLineClick(sender); });
+    for (TCustomEdit* pane : {static_cast<TCustomEdit*>(Text), static_cast<TCustomEdit*>(Result),
+                              static_cast<TCustomEdit*>(Log), static_cast<TCustomEdit*>(Stacks)}) {
+        pane->OnEnter = [this](TObject* sender) {
+            ActivePane = static_cast<TCustomEdit*>(sender);
+            ShowStatus();
+        };
+        pane->OnCaretMoved = [this](TObject* sender) {
+            if (sender == ActivePane) ShowStatus();
+        };
+    }
+    Text->OnChange = [this](TObject* sender) { TextChange(sender); };
     Log->OnLineChosen = [this](TObject* sender, text::WideView line) {
         LogLineChosen(sender, line);
     };
@@ -300,10 +326,188 @@ void TIDEForm::RunAction(TObject* Sender) {
     }
     RunClick(Sender);
     if (!unsaved.empty()) Log->Lines->Add(unsaved);
+    MarkFailingLine();
+}
+
+void TIDEForm::MarkFailingLine() {
+    for (const text::WideString& line : Log->Lines->Items()) {
+        if (const std::optional<int> number = ScriptLineIn(line, FileName)) {
+            SetMark(std::min(*number, std::max(Text->LineCount(), 1)));
+            Text->ShowLine(MarkedLine);
+            return;
+        }
+    }
+    SetMark(0);
+}
+
+void TIDEForm::SetMark(int line) {
+    MarkedLine = line;
+    markLines_ = Text->LineCount();
+    Text->SetMarkedLine(line);
+}
+
+void TIDEForm::TextChange(TObject* /*Sender*/) {
+    searchMessage_.clear();
+    if (MarkedLine == 0) return;
+    // The edit ended on the caret's line; it added lines (or took them)
+    // just before.
+    const int caret = Text->CaretPos().line + 1;
+    const int lines = Text->LineCount();
+    const int added = lines - markLines_;
+    const int first = added > 0 ? caret - added : caret;
+    const int last = added < 0 ? caret - added : caret;
+    if (MarkedLine >= first && MarkedLine <= last) {
+        SetMark(0);
+    } else if (MarkedLine > last) {
+        SetMark(MarkedLine + added);
+    } else {
+        markLines_ = lines;
+    }
+}
+
+void TIDEForm::MarkedLineClick(TObject* /*Sender*/) {
+    if (MarkedLine > 0) Text->GoToLine(MarkedLine);
+    Text->SetFocus();
+}
+
+text::WideView TIDEForm::PaneName(const TCustomEdit* pane) const {
+    if (pane == Result) return ZAL_WIDE("Result");
+    if (pane == Log) return ZAL_WIDE("Log");
+    if (pane == Stacks) return ZAL_WIDE("Stacks");
+    return ZAL_WIDE("Text");
+}
+
+void TIDEForm::ShowStatus() {
+    const toolkit::CaretPlace at = ActivePane->CaretPos();
+    text::WideString status(PaneName(ActivePane));
+    status.append(ZAL_WIDE("  Ln ")).append(text::FromUtf8(std::to_string(at.line + 1)));
+    status.append(ZAL_WIDE(", Col ")).append(text::FromUtf8(std::to_string(at.column + 1)));
+    if (at.selected > 0) {
+        status.append(ZAL_WIDE(", ")).append(text::FromUtf8(std::to_string(at.selected)));
+        status.append(ZAL_WIDE(" selected"));
+    }
+    if (!searchMessage_.empty()) status.append(ZAL_WIDE("    ")).append(searchMessage_);
+    Status->SetCaption(status);
+}
+
+void TIDEForm::FindClick(TObject* /*Sender*/) {
+    toolkit::FindRequest start = lastFind_;
+    // A selection within one line is what to find.
+    const auto [from, to] = ActivePane->Selection();
+    if (to > from && to - from <= 1000) {
+        const text::WideString selected = ActivePane->GetText().substr(from, to - from);
+        if (selected.find_first_of(ZAL_WIDE("\r\n")) == text::WideString::npos) {
+            start.what = selected;
+        }
+    }
+    start.action = toolkit::FindRequest::Action::FindNext;
+    ShowFind(false, start, [this](const toolkit::FindRequest& request) { FindRequested(request); });
+}
+
+void TIDEForm::ReplaceClick(TObject* Sender) {
+    ActivePane = Text;
+    Text->SetFocus();
+    toolkit::FindRequest start = lastFind_;
+    const auto [from, to] = Text->Selection();
+    if (to > from && to - from <= 1000) {
+        const text::WideString selected = Text->GetText().substr(from, to - from);
+        if (selected.find_first_of(ZAL_WIDE("\r\n")) == text::WideString::npos) {
+            start.what = selected;
+        }
+    }
+    static_cast<void>(Sender);
+    ShowFind(true, start, [this](const toolkit::FindRequest& request) { FindRequested(request); });
+}
+
+void TIDEForm::FindNextClick(TObject* Sender) {
+    if (lastFind_.what.empty()) {
+        FindClick(Sender);
+        return;
+    }
+    toolkit::FindRequest request = lastFind_;
+    request.action = toolkit::FindRequest::Action::FindNext;
+    request.down = true;
+    FindIn(ActivePane, request);
+    ShowStatus();
+}
+
+void TIDEForm::FindPreviousClick(TObject* Sender) {
+    if (lastFind_.what.empty()) {
+        FindClick(Sender);
+        return;
+    }
+    toolkit::FindRequest request = lastFind_;
+    request.action = toolkit::FindRequest::Action::FindNext;
+    request.down = false;
+    FindIn(ActivePane, request);
+    ShowStatus();
+}
+
+void TIDEForm::FindRequested(const toolkit::FindRequest& Request) {
+    lastFind_ = Request;
+    const find::Options options{
+        .matchCase = Request.matchCase, .wholeWord = Request.wholeWord, .down = Request.down};
+    switch (Request.action) {
+        case toolkit::FindRequest::Action::FindNext:
+            FindIn(ActivePane, Request);
+            break;
+        case toolkit::FindRequest::Action::Replace: {
+            // The selection is replaced when it is a match; then the next
+            // one is found.
+            const auto [from, to] = Text->Selection();
+            if (to > from &&
+                find::Same(Text->GetText().substr(from, to - from), Request.what, options)) {
+                Text->SetSelText(Request.with);
+            }
+            ActivePane = Text;
+            FindIn(Text, Request);
+            break;
+        }
+        case toolkit::FindRequest::Action::ReplaceAll: {
+            ActivePane = Text;
+            const find::Replaced replaced =
+                find::ReplaceAll(Text->GetText(), Request.what, Request.with, options);
+            if (replaced.count == 0) {
+                searchMessage_ = ZAL_WIDE("Cannot find \"") + Request.what + ZAL_WIDE("\"");
+                Beep();
+                break;
+            }
+            // One edit, which one undo takes back.
+            Text->SetText(replaced.text);
+            SetMark(0);
+            searchMessage_ = ZAL_WIDE("Replaced ") +
+                             text::FromUtf8(std::to_string(replaced.count)) +
+                             (replaced.count == 1 ? ZAL_WIDE(" match") : ZAL_WIDE(" matches"));
+            break;
+        }
+    }
+    ShowStatus();
+}
+
+bool TIDEForm::FindIn(TCustomEdit* pane, const toolkit::FindRequest& request) {
+    searchMessage_.clear();
+    const text::WideString content = pane->GetText();
+    const auto [from, to] = pane->Selection();
+    const find::Options options{
+        .matchCase = request.matchCase, .wholeWord = request.wholeWord, .down = request.down};
+    const std::optional<find::Match> match =
+        find::Next(content, request.what, request.down ? to : from, options);
+    if (!match) {
+        searchMessage_ = ZAL_WIDE("Cannot find \"") + request.what + ZAL_WIDE("\"");
+        Beep();
+        return false;
+    }
+    if (match->wrapped) {
+        searchMessage_ = request.down ? ZAL_WIDE("Passed the end, went on from the start")
+                                      : ZAL_WIDE("Passed the start, went on from the end");
+    }
+    pane->Select(match->start, match->end);
+    return true;
 }
 
 void TIDEForm::FormResize(TObject* /*Sender*/) {
     const TIDELayout at = IDELayout(ClientWidth(), ClientHeight());
+    Status->SetBounds(at.Status);
     Text->SetBounds(at.Text);
     Run->SetBounds(at.Run);
     Result->SetBounds(at.Result);
@@ -345,6 +549,7 @@ void TIDEForm::NewClick(TObject* /*Sender*/) {
     if (QuerySave()) {
         Text->SetText(text::WideView());
         Text->ClearUndo();
+        SetMark(0);
         MarkSaved(text::WideString(), text::WideView());
         FileForm = script_files::NewFileForm();
     }
@@ -418,6 +623,7 @@ void TIDEForm::OpenFile(text::WideView fileName) {
         const std::optional<file_stamp::Stamp> stamp = file_stamp::Of(fileName);
         script_files::Script script = script_files::Read(fileName);
         Text->SetText(script.text);
+        SetMark(0);
         // The control holds the text now: this copy goes before the next.
         text::WideString().swap(script.text);
         // Another file's script is not one undo away under this file's name.

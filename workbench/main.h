@@ -21,8 +21,10 @@
 // height by Text and Log in proportion to their heights, Run and Result
 // keeping their heights under Text. Below the smallest client area the
 // window allows (600 x 400), the places at that size.
+// The status line stands in the band between Run and Result and Log, as
+// wide as Result reaches, moving with them.
 struct TIDELayout {
-    toolkit::Bounds Text, Run, Result, Log, Stacks;
+    toolkit::Bounds Text, Run, Result, Log, Stacks, Status;
 };
 TIDELayout IDELayout(int clientWidth, int clientHeight);
 
@@ -43,6 +45,9 @@ public:
     TEdit* Result = nullptr;
     TMemo* Log = nullptr;
     TMemo* Stacks = nullptr;
+    // The caret's place in the pane that has the focus, and what a search
+    // found; no tab stop.
+    TLabel* Status = nullptr;
 
     // Runs the script in Text and shows the result, the log and the stacks.
     void RunClick(TObject* Sender);
@@ -75,6 +80,27 @@ public:
     // what the user answers. True when the caller may go on: nothing was
     // unsaved, the changes were saved, or the user let them go.
     bool QuerySave();
+
+    // Ctrl+F: the find dialog, for the pane that has the focus (or had it
+    // last): Text, Result, Log or Stacks.
+    void FindClick(TObject* Sender);
+    // Ctrl+H: the replace dialog, for Text.
+    void ReplaceClick(TObject* Sender);
+    // F3 and Shift+F3: the next and the previous match of the last search,
+    // in the pane that has the focus.
+    void FindNextClick(TObject* Sender);
+    void FindPreviousClick(TObject* Sender);
+    // What the find or replace dialog asks.
+    void FindRequested(const toolkit::FindRequest& Request);
+    // F8: the caret to the marked line of Text.
+    void MarkedLineClick(TObject* Sender);
+    // The line of Text (from 1) that the last run's Log names, marked in
+    // Text's gutter until that line is edited or the next run; 0: none.
+    int MarkedLine = 0;
+    // The pane the status line and the searches are for.
+    TCustomEdit* ActivePane = nullptr;
+    // Shows the caret's place in ActivePane, then the last search's message.
+    void ShowStatus();
 
     // Ctrl+N: after QuerySave, an empty Text with no file.
     void NewClick(TObject* Sender);
@@ -131,6 +157,24 @@ private:
                   const std::function<void()>& fill, std::vector<text::WideString>& unshown);
     // Text now holds what was opened or saved, with that file (if any).
     void MarkSaved(text::WideString content, text::WideView fileName);
+    // After a run: the first script line Log names, marked and in view; a
+    // run whose Log names none clears the mark.
+    void MarkFailingLine();
+    void SetMark(int line);
+    // The user changed Text: the mark follows its line, or goes when its
+    // line was edited.
+    void TextChange(TObject* Sender);
+    // Searches the pane as asked, from its selection; selects the match, or
+    // says that there is none. True when found.
+    bool FindIn(TCustomEdit* pane, const toolkit::FindRequest& request);
+    text::WideView PaneName(const TCustomEdit* pane) const;
+
+    // The last search asked for: F3 repeats it.
+    toolkit::FindRequest lastFind_;
+    // What the last search said (it wrapped, found nothing, replaced).
+    text::WideString searchMessage_;
+    // Text's number of lines when the mark was set or last followed.
+    int markLines_ = 0;
 
     // This window wrote the recovery copy, or took it at start: it is
     // removed when no longer needed.

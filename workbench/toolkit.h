@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -53,12 +54,41 @@ public:
     virtual void SetFocus() = 0;
 };
 
-// A multi-line edit with both scroll bars, no line wrapping, no length limit
-// and tab stops four average character widths apart.
-class Memo : public Control {
+// Where the caret of a text control is: its line and column, counted from 0
+// in characters of the line, and how many characters are selected (a line
+// break counted as the two of CR LF).
+struct CaretPlace {
+    int line = 0;
+    int column = 0;
+    long long selected = 0;
+
+    friend bool operator==(const CaretPlace&, const CaretPlace&) = default;
+};
+
+// What the memos and the edits share: a text the user reads, selects and
+// searches.
+class TextControl : public Control {
 public:
     // The whole text, lines joined by CR LF.
     virtual text::WideString Text() const = 0;
+    // The selection's start and end as places in Text() (start <= end; the
+    // same place when nothing is selected).
+    virtual std::pair<size_t, size_t> Selection() const = 0;
+    // Selects from `anchor` to `caret` (places in Text(); a place inside a
+    // CR LF counts as the one after it) and scrolls the caret into view.
+    virtual void Select(size_t anchor, size_t caret) = 0;
+    virtual CaretPlace Caret() const = 0;
+    // Told each time the caret or the selection moves or the text changes,
+    // by the user or by the program.
+    virtual void OnCaretMoved(std::function<void()> onMoved) = 0;
+    // Told each time the control takes the keyboard focus.
+    virtual void OnFocus(std::function<void()> onFocus) = 0;
+};
+
+// A multi-line edit with both scroll bars, no line wrapping, no length limit
+// and tab stops four average character widths apart.
+class Memo : public TextControl {
+public:
     virtual void Clear() = 0;
     // Adds each entry as one line at the end, in a single update; raises
     // std::bad_alloc when the control cannot take the lines (it or the
@@ -83,6 +113,21 @@ public:
     // Puts the caret at the start of the line (counted from 0; past the
     // last line, the last), nothing selected, and scrolls it into view.
     virtual void GoToLine(int line) = 0;
+    // Scrolls the line (counted from 0) into view, the caret left where it
+    // is.
+    virtual void ShowLine(int line) = 0;
+    // Replaces the selection (or puts in, at the caret) the text, lines
+    // joined by CR LF, as one edit the user can take back with the undo
+    // key; the caret after it. Nothing in a read-only memo.
+    virtual void ReplaceSelection(text::WideView with) = 0;
+    // The lines' numbers in a gutter at the left of the text, in the memo's
+    // font, following every scroll and edit; not a tab stop.
+    virtual void SetLineNumbers(bool shown) = 0;
+    // Marks the line (counted from 0) in the gutter; -1: none.
+    virtual void SetMarkedLine(int line) = 0;
+    // Told each time the user changes the text (typing, deleting, pasting,
+    // undoing), after the change.
+    virtual void OnChanged(std::function<void()> onChanged) = 0;
     // Told the text of a line the user chose: double-clicked, or the line of
     // the caret when Enter is pressed in a read-only memo.
     virtual void OnLineChosen(std::function<void(text::WideView line)> onChosen) = 0;
@@ -96,9 +141,8 @@ public:
 };
 
 // A single-line edit without a length limit.
-class Edit : public Control {
+class Edit : public TextControl {
 public:
-    virtual text::WideString Text() const = 0;
     // Replaces the whole text, of any length, and shows it from its start
     // (the caret before the first character); raises std::bad_alloc when the
     // control cannot take it.
@@ -116,14 +160,36 @@ public:
     virtual void SetHint(text::WideView hint) = 0;
 };
 
+// A line of text the window shows, such as a status line; not a tab stop,
+// read by assistive technology.
+class Label : public Control {
+public:
+    virtual void SetText(text::WideView content) = 0;
+};
+
 // Keys the forms can bind to the whole window.
 enum class Key {
     Enter,  // the main Enter key and the keypad's
+    F3,
     F5,
+    F8,
+    F,
     G,
+    H,
     N,
     O,
     S,
+};
+
+// What the find dialog asks for.
+struct FindRequest {
+    enum class Action { FindNext, Replace, ReplaceAll };
+    Action action = Action::FindNext;
+    text::WideString what;
+    text::WideString with;  // Replace and ReplaceAll
+    bool down = true;
+    bool matchCase = false;
+    bool wholeWord = false;
 };
 
 struct Shortcut {
@@ -162,6 +228,7 @@ public:
     virtual Edit& AddEdit(text::WideView name, const Bounds& bounds) = 0;
     virtual Button& AddButton(text::WideView name, const Bounds& bounds,
                               text::WideView caption) = 0;
+    virtual Label& AddLabel(text::WideView name, const Bounds& bounds) = 0;
     // The key, pressed while any control of the window (or the window) has
     // the focus, runs the handler instead of reaching the control. Each press
     // runs it once.
@@ -192,6 +259,14 @@ public:
     // `maximum`, starting at `value`; nothing when the user cancelled.
     virtual std::optional<int> AskNumber(text::WideView title, text::WideView label, int value,
                                          int minimum, int maximum) = 0;
+    // The platform's Find dialog, or its Replace dialog, modeless as the
+    // platform's editors show them, filled in from `start`; each request the
+    // user makes in it goes to the handler. Asked again while one is open,
+    // it is filled in anew and comes to the front.
+    virtual void ShowFind(bool replace, const FindRequest& start,
+                          std::function<void(const FindRequest&)> onRequest) = 0;
+    // The platform's short sound for a search that found nothing.
+    virtual void Beep() = 0;
     virtual void Show() = 0;
     virtual void Close() = 0;
 };

@@ -92,6 +92,10 @@ toolkit::Button& Window::AddButton(text::WideView name, const toolkit::Bounds& b
     return button;
 }
 
+toolkit::Label& Window::AddLabel(text::WideView name, const toolkit::Bounds& bounds) {
+    return Make(*this, labels, "label", name, bounds);
+}
+
 bool Window::Press(toolkit::Key key, bool control, bool shift) {
     bool bound = false;
     for (const auto& [shortcut, handler] : shortcuts) {

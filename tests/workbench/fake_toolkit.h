@@ -3,6 +3,7 @@
 // a window system.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -45,7 +46,45 @@ struct Fake : Peer {
     void SetFocus() override { events->push_back("focus " + record->name); }
 };
 
-struct Memo : Fake<toolkit::Memo> {
+// The caret and selection of a fake text control, over what Text() answers.
+template <typename Peer>
+struct FakeText : Fake<Peer> {
+    size_t anchor = 0, caret = 0;  // places in the text
+    std::function<void()> onCaretMoved, onFocus;
+
+    virtual const text::WideString& Content() const = 0;
+    std::pair<size_t, size_t> Selection() const override {
+        return {std::min(anchor, caret), std::max(anchor, caret)};
+    }
+    void Select(size_t from, size_t to) override {
+        anchor = std::min(from, Content().size());
+        caret = std::min(to, Content().size());
+        if (onCaretMoved) onCaretMoved();
+    }
+    toolkit::CaretPlace Caret() const override {
+        const text::WideString& content = Content();
+        const size_t at = std::min(caret, content.size());
+        toolkit::CaretPlace place;
+        size_t start = 0;
+        for (size_t i = 0; i + 1 < at; ++i) {
+            if (content[i] == u'\r' && content[i + 1] == u'\n') {
+                ++place.line;
+                start = i + 2;
+            }
+        }
+        place.column = static_cast<int>(at - start);
+        place.selected = static_cast<long long>(Selection().second - Selection().first);
+        return place;
+    }
+    void OnCaretMoved(std::function<void()> handler) override { onCaretMoved = std::move(handler); }
+    void OnFocus(std::function<void()> handler) override { onFocus = std::move(handler); }
+    // The user puts the focus in the control.
+    void Enter() {
+        if (onFocus) onFocus();
+    }
+};
+
+struct Memo : FakeText<toolkit::Memo> {
     text::WideString typed;               // what Text() answers
     std::vector<text::WideString> shown;  // the lines on screen
     int appends = 0;                      // updates of the control
@@ -56,16 +95,39 @@ struct Memo : Fake<toolkit::Memo> {
     int undoClears = 0;
     int caretLine = 0;  // counted from 0
     std::function<void(text::WideView)> onLineChosen;
+    std::function<void()> onChanged;
+    bool lineNumbers = false;
+    int markedLine = -1;  // counted from 0
+    int shownLine = -1;   // the last line scrolled into view
 
+    const text::WideString& Content() const override { return typed; }
     text::WideString Text() const override {
         events->push_back("read " + record->name);
         return typed;
+    }
+    void ShowLine(int line) override { shownLine = line; }
+    void ReplaceSelection(text::WideView with) override {
+        if (readOnly) return;
+        const auto [from, to] = Selection();
+        typed.replace(from, to - from, with);
+        anchor = caret = from + with.size();
+        if (onChanged) onChanged();
+        if (onCaretMoved) onCaretMoved();
+    }
+    void SetLineNumbers(bool shown) override { lineNumbers = shown; }
+    void SetMarkedLine(int line) override { markedLine = line; }
+    void OnChanged(std::function<void()> handler) override { onChanged = std::move(handler); }
+    // The user types at the caret (CR LF for a line break).
+    void Type(const text::WideString& typing) {
+        ReplaceSelection(typing);
+        caretLine = Caret().line;
     }
     void Clear() override { shown.clear(); }
     void Append(std::span<const text::WideString> entries) override;
     void SetText(text::WideView content) override {
         if (beforeSet) beforeSet();
         typed = content;
+        anchor = caret = 0;
         ++sets;
     }
     void SetReadOnly(bool value) override { readOnly = value; }
@@ -82,8 +144,9 @@ struct Memo : Fake<toolkit::Memo> {
     void ChooseLine(const std::u16string& line) { onLineChosen(line); }
 };
 
-struct Edit : Fake<toolkit::Edit> {
+struct Edit : FakeText<toolkit::Edit> {
     text::WideString content;
+    const text::WideString& Content() const override { return content; }
     bool readOnly = false;
     std::function<void()> beforeSet;  // may throw, to fail the control
     text::WideString Text() const override { return content; }
@@ -101,6 +164,11 @@ struct Dialog {
     std::string defaultExtension, fileName;
 };
 
+struct Label : Fake<toolkit::Label> {
+    std::string shown;  // as UTF-8
+    void SetText(text::WideView content) override { shown = text::ToUtf8(content); }
+};
+
 struct Button : Fake<toolkit::Button> {
     std::function<void()> onClick;
     void OnClick(std::function<void()> handler) override { onClick = std::move(handler); }
@@ -115,6 +183,11 @@ struct Window : toolkit::Window {
     std::map<std::string, std::unique_ptr<Memo>> memos;
     std::map<std::string, std::unique_ptr<Edit>> edits;
     std::map<std::string, std::unique_ptr<Button>> buttons;
+    std::map<std::string, std::unique_ptr<Label>> labels;
+    // The find dialogs shown ("find" or "replace") with what they started
+    // from, and where their requests go.
+    std::vector<std::pair<std::string, toolkit::FindRequest>> finds;
+    std::function<void(const toolkit::FindRequest&)> onFind;
     std::vector<std::pair<toolkit::Shortcut, std::function<void()>>> shortcuts;
     std::function<void(int, int)> onResize;
     std::function<bool()> onClose;
@@ -136,6 +209,13 @@ struct Window : toolkit::Window {
     toolkit::Edit& AddEdit(text::WideView name, const toolkit::Bounds& bounds) override;
     toolkit::Button& AddButton(text::WideView name, const toolkit::Bounds& bounds,
                                text::WideView caption) override;
+    toolkit::Label& AddLabel(text::WideView name, const toolkit::Bounds& bounds) override;
+    void ShowFind(bool replace, const toolkit::FindRequest& start,
+                  std::function<void(const toolkit::FindRequest&)> onRequest) override {
+        finds.emplace_back(replace ? "replace" : "find", start);
+        onFind = std::move(onRequest);
+    }
+    void Beep() override { events->push_back("beep"); }
     void AddShortcut(const toolkit::Shortcut& shortcut, std::function<void()> handler) override {
         shortcuts.emplace_back(shortcut, std::move(handler));
     }

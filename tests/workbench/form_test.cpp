@@ -19,6 +19,7 @@
 
 #include "tests/support/process.h"
 #include "tests/workbench/fake_toolkit.h"
+#include "workbench/find.h"
 #include "workbench/main.h"
 #include "workbench/script_files.h"
 
@@ -124,9 +125,13 @@ TEST_F(RecordingDouble, WindowLayoutCaptionsAndTabOrder) {
         int left, top, width, height;
         std::string caption;
     } expected[] = {
-        {"memo", "Text", 8, 8, 511, 322, ""},     {"button", "Run", 8, 336, 75, 25, "Run"},
-        {"edit", "Result", 89, 338, 430, 21, ""}, {"memo", "Log", 8, 384, 511, 140, ""},
+        {"memo", "Text", 8, 8, 511, 322, ""},
+        {"button", "Run", 8, 336, 75, 25, "Run"},
+        {"edit", "Result", 89, 338, 430, 21, ""},
+        {"memo", "Log", 8, 384, 511, 140, ""},
         {"memo", "Stacks", 525, 8, 335, 516, ""},
+        // The status line, in the band between Run and Result and Log.
+        {"label", "Status", 8, 363, 511, 19, ""},
     };
     ASSERT_EQ(window->controls.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -416,7 +421,8 @@ TEST(Layout, AtEverySizeTheControlsStayApartInsideTheClientArea) {
     for (int width = 600; width <= 1400; width += 7) {
         for (int height = 400; height <= 1000; height += 11) {
             const TIDELayout at = IDELayout(width, height);
-            const toolkit::Bounds controls[] = {at.Text, at.Run, at.Result, at.Log, at.Stacks};
+            const toolkit::Bounds controls[] = {at.Text, at.Run,    at.Result,
+                                                at.Log,  at.Stacks, at.Status};
             const std::string where = std::to_string(width) + " x " + std::to_string(height);
             for (const toolkit::Bounds& c : controls) {
                 EXPECT_GE(c.left, 8) << where;
@@ -439,6 +445,9 @@ TEST(Layout, AtEverySizeTheControlsStayApartInsideTheClientArea) {
             EXPECT_EQ(at.Log.top, at.Run.top + 48) << where;
             EXPECT_EQ(at.Stacks.left + at.Stacks.width, width - 8) << where;
             EXPECT_EQ(at.Log.top + at.Log.height, height - 8) << where;
+            // The status line under Run and Result, as wide as they reach.
+            EXPECT_EQ(at.Status.top, at.Run.top + 27) << where;
+            EXPECT_EQ(at.Status.left + at.Status.width, at.Result.left + at.Result.width) << where;
         }
     }
 }
@@ -987,6 +996,201 @@ TEST_F(Editor, ALogLineNamingALineOfTheScriptLeadsToIt) {
             EXPECT_EQ(events().back(), "focus Text");
         }
     }
+}
+
+// --- finding the way in a script -----------------------------------------------
+
+TEST(Find, MatchesDownUpWrappingWholeWordsAndCase) {
+    const std::u16string text = u"one Two two\r\ntwofold two";
+    const struct {
+        const char16_t* what;
+        size_t from;
+        find::Options options;
+        std::optional<find::Match> match;
+    } cases[] = {
+        {u"two", 0, {}, find::Match{4, 7, false}},
+        {u"two", 0, {.matchCase = true}, find::Match{8, 11, false}},
+        {u"two", 5, {}, find::Match{8, 11, false}},
+        {u"two", 22, {}, find::Match{4, 7, true}},  // past the last: from the start
+        {u"two", 13, {.wholeWord = true}, find::Match{21, 24, false}},
+        {u"two", 13, {}, find::Match{13, 16, false}},
+        {u"two", 11, {.down = false}, find::Match{8, 11, false}},
+        {u"two", 10, {.down = false}, find::Match{4, 7, false}},
+        {u"two", 3, {.down = false}, find::Match{21, 24, true}},  // from the end
+        {u"two\r\ntwo", 0, {}, find::Match{8, 16, false}},        // across the line break
+        {u"TWOFOLD", 0, {.wholeWord = true}, find::Match{13, 20, false}},
+        {u"three", 0, {}, std::nullopt},
+        {u"fold", 0, {.wholeWord = true}, std::nullopt},
+        {u"", 0, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text::ToUtf8(c.what) + " from " + std::to_string(c.from));
+        const auto match = find::Next(text, c.what, c.from, c.options);
+        ASSERT_EQ(match.has_value(), c.match.has_value());
+        if (!match) continue;
+        EXPECT_EQ(match->start, c.match->start);
+        EXPECT_EQ(match->end, c.match->end);
+        EXPECT_EQ(match->wrapped, c.match->wrapped);
+    }
+    // Case folds beyond ASCII; whole words are words of any script.
+    EXPECT_EQ(find::Next(u"\u0416\u0430\u0440 \u0436\u0430\u0440\u0430", u"\u0436\u0430\u0440", 0,
+                         {.wholeWord = true})
+                  ->start,
+              0u);
+    EXPECT_FALSE(
+        find::Next(u"\u0436\u0430\u0440\u0430", u"\u0436\u0430\u0440", 0, {.wholeWord = true}));
+    const find::Replaced replaced = find::ReplaceAll(text, u"TWO", u"2", {});
+    EXPECT_EQ(replaced.text, u"one 2 2\r\n2fold 2");
+    EXPECT_EQ(replaced.count, 4u);
+    EXPECT_EQ(find::ReplaceAll(u"aaaa", u"aa", u"a", {}).text, u"aa");
+    EXPECT_EQ(find::ReplaceAll(text, u"two", u"2", {.matchCase = true, .wholeWord = true}).text,
+              u"one Two 2\r\ntwofold 2");
+}
+
+class Finding : public Editor {
+protected:
+    void SetUp() override {
+        Editor::SetUp();
+        Text().typed = u"alpha beta\r\nbeta gamma\r\nBETA";
+        Text().Select(0, 0);
+    }
+    std::string Status() { return window->labels.at("Status")->shown; }
+    std::string Selected(fake::Memo& memo) {
+        const auto [from, to] = memo.Selection();
+        return text::ToUtf8(memo.typed.substr(from, to - from)) + " at " + std::to_string(from);
+    }
+    void Ask(toolkit::FindRequest::Action action, const std::u16string& what,
+             const std::u16string& with = {}, bool down = true) {
+        toolkit::FindRequest request;
+        request.action = action;
+        request.what = what;
+        request.with = with;
+        request.down = down;
+        window->onFind(request);
+    }
+};
+
+TEST_F(Finding, TheStatusLineTellsTheCaretsPlaceInThePaneWithTheFocus) {
+    const struct {
+        size_t anchor, caret;
+        std::string status;
+    } cases[] = {
+        {0, 0, "Text  Ln 1, Col 1"},
+        {3, 3, "Text  Ln 1, Col 4"},
+        {12, 12, "Text  Ln 2, Col 1"},
+        {12, 16, "Text  Ln 2, Col 5, 4 selected"},
+        {6, 14, "Text  Ln 2, Col 3, 8 selected"},  // the line break counts two
+        {29, 29, "Text  Ln 3, Col 5"},
+    };
+    for (const auto& c : cases) {
+        Text().Select(c.anchor, c.caret);
+        EXPECT_EQ(Status(), c.status);
+    }
+    // Another pane takes the focus: its caret is told; Text's moves are not.
+    fake::Memo& log = *window->memos.at("Log");
+    log.typed = u"x\r\nyz";
+    log.Enter();
+    EXPECT_EQ(Status(), "Log  Ln 1, Col 1");
+    log.Select(5, 5);
+    EXPECT_EQ(Status(), "Log  Ln 2, Col 3");
+    Text().Select(0, 0);
+    EXPECT_EQ(Status(), "Log  Ln 2, Col 3");
+    window->edits.at("Result")->content = u"result";
+    window->edits.at("Result")->Enter();
+    window->edits.at("Result")->Select(1, 4);
+    EXPECT_EQ(Status(), "Result  Ln 1, Col 5, 3 selected");
+}
+
+TEST_F(Finding, FindGoesFromTheSelectionWrapsAndSaysWhatItFound) {
+    Text().Select(0, 5);  // "alpha": what the dialog starts with
+    EXPECT_TRUE(window->Press(toolkit::Key::F, true));
+    ASSERT_EQ(window->finds.size(), 1u);
+    EXPECT_EQ(window->finds[0].first, "find");
+    EXPECT_EQ(text::ToUtf8(window->finds[0].second.what), "alpha");
+    using Action = toolkit::FindRequest::Action;
+    Ask(Action::FindNext, u"beta");
+    EXPECT_EQ(Selected(Text()), "beta at 6");
+    Ask(Action::FindNext, u"beta");
+    EXPECT_EQ(Selected(Text()), "beta at 12");
+    EXPECT_TRUE(window->Press(toolkit::Key::F3, false));
+    EXPECT_EQ(Selected(Text()), "BETA at 24");
+    EXPECT_EQ(Status(), "Text  Ln 3, Col 5, 4 selected");
+    EXPECT_TRUE(window->Press(toolkit::Key::F3, false));
+    EXPECT_EQ(Selected(Text()), "beta at 6");
+    EXPECT_EQ(Status(), "Text  Ln 1, Col 11, 4 selected    Passed the end, went on from the start");
+    EXPECT_TRUE(window->Press(toolkit::Key::F3, false, true));  // Shift+F3: back
+    EXPECT_EQ(Selected(Text()), "BETA at 24");
+    events().clear();
+    Ask(Action::FindNext, u"delta");
+    EXPECT_EQ(Selected(Text()), "BETA at 24");
+    EXPECT_EQ(events(), (Lines{"read Text", "beep"}));
+    EXPECT_EQ(Status(), "Text  Ln 3, Col 5, 4 selected    Cannot find \"delta\"");
+    // In the pane that has the focus, read-only or not.
+    fake::Memo& log = *window->memos.at("Log");
+    log.typed = u"one\r\ntwo";
+    log.Enter();
+    EXPECT_TRUE(window->Press(toolkit::Key::F, true));
+    Ask(Action::FindNext, u"TWO");
+    EXPECT_EQ(Selected(log), "two at 5");
+}
+
+TEST_F(Finding, ReplaceTakesTheMatchSelectedAndReplaceAllIsOneEdit) {
+    using Action = toolkit::FindRequest::Action;
+    EXPECT_TRUE(window->Press(toolkit::Key::H, true));
+    ASSERT_EQ(window->finds.size(), 1u);
+    EXPECT_EQ(window->finds[0].first, "replace");
+    // Nothing selected yet: Replace first finds.
+    Ask(Action::Replace, u"beta", u"B");
+    EXPECT_EQ(Script(), "alpha beta\r\nbeta gamma\r\nBETA");
+    EXPECT_EQ(Selected(Text()), "beta at 6");
+    Ask(Action::Replace, u"beta", u"B");
+    EXPECT_EQ(Script(), "alpha B\r\nbeta gamma\r\nBETA");
+    EXPECT_EQ(Selected(Text()), "beta at 9");
+    const int sets = Text().sets;
+    Ask(Action::ReplaceAll, u"beta", u"[b]");
+    EXPECT_EQ(Script(), "alpha B\r\n[b] gamma\r\n[b]");
+    EXPECT_EQ(Text().sets, sets + 1);  // one edit, which one undo takes back
+    EXPECT_EQ(Status(), "Text  Ln 1, Col 1    Replaced 2 matches");
+    Ask(Action::ReplaceAll, u"beta", u"[b]");
+    EXPECT_EQ(Text().sets, sets + 1);
+    EXPECT_EQ(Status(), "Text  Ln 1, Col 1    Cannot find \"beta\"");
+}
+
+TEST_F(Finding, AFailedRunMarksItsLineUntilTheLineIsEditedOrTheNextRun) {
+    Text().typed = u"1\r\n2\r\n3\r\n4\r\n5";
+    Answer("GetLog", "Error: boom\r\n\tat [text]:3\r\n");
+    window->Click("Run");
+    EXPECT_EQ(IDEForm->MarkedLine, 3);
+    EXPECT_EQ(Text().markedLine, 2);
+    EXPECT_EQ(Text().shownLine, 2);
+    EXPECT_TRUE(Text().lineNumbers);
+    // F8 goes to it.
+    Text().caretLine = 0;
+    EXPECT_TRUE(window->Press(toolkit::Key::F8, false));
+    EXPECT_EQ(Text().caretLine, 2);
+    // Lines added or taken above move it with its line; an edit elsewhere
+    // leaves it.
+    Text().Select(1, 1);
+    Text().Type(u"\r\nnew");  // line 1 split: one line more above
+    EXPECT_EQ(Text().markedLine, 3);
+    Text().Select(Text().typed.size(), Text().typed.size());
+    Text().Type(u"!");
+    EXPECT_EQ(Text().markedLine, 3);
+    Text().Select(0, 6);  // "1\r\nnew" and its line break go
+    Text().Type(u"");
+    EXPECT_EQ(Text().markedLine, 2);
+    EXPECT_EQ(Script(), "\r\n2\r\n3\r\n4\r\n5!");
+    // An edit of the marked line takes the mark away.
+    Text().Select(6, 6);  // after "3"
+    Text().Type(u"x");
+    EXPECT_EQ(Text().markedLine, -1);
+    EXPECT_EQ(IDEForm->MarkedLine, 0);
+    // A run names it again; a run with no error clears it.
+    window->Click("Run");
+    EXPECT_EQ(Text().markedLine, 2);
+    Answer("GetLog", "fine\r\n");
+    window->Click("Run");
+    EXPECT_EQ(Text().markedLine, -1);
 }
 
 // --- the recovery copy -------------------------------------------------------

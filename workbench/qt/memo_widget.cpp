@@ -264,6 +264,93 @@ MemoWidget::MemoWidget(QWidget* parent) : QAbstractScrollArea(parent) {
 
 MemoWidget::~MemoWidget() = default;
 
+// --- the gutter ----------------------------------------------------------------
+
+// The line numbers beside the viewport, in its rows.
+class MemoWidget::Gutter : public QWidget {
+public:
+    explicit Gutter(MemoWidget* memo) : QWidget(memo), memo_(memo) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAccessibleName(QStringLiteral("Line numbers"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        const QPalette& colours = memo_->palette();
+        painter.fillRect(event->rect(), colours.window());
+        painter.setFont(memo_->font());
+        const int padding = memo_->metrics_->horizontalAdvance(u'9') / 2 + 2;
+        for (const auto& [line, top] : memo_->GutterRows()) {
+            const QRect row(0, top, width(), memo_->lineHeight_);
+            if (!row.intersects(event->rect())) continue;
+            const bool marked = line == memo_->markedLine_;
+            if (marked) {
+                // The failing line: the row on a warm background, its number
+                // in bold.
+                painter.fillRect(row, QColor(0xF4, 0xB4, 0xB4));
+                QFont bold = memo_->font();
+                bold.setBold(true);
+                painter.setFont(bold);
+            }
+            painter.setPen(marked ? colours.text().color() : colours.placeholderText().color());
+            painter.drawText(row.adjusted(0, 0, -padding, 0), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(line + 1));
+            if (marked) painter.setFont(memo_->font());
+        }
+    }
+
+private:
+    MemoWidget* memo_;
+};
+
+void MemoWidget::SetLineNumbers(bool shown) {
+    if (shown == LineNumbers()) return;
+    if (shown) {
+        gutter_ = new Gutter(this);
+        gutter_->show();
+    } else {
+        delete gutter_;
+        gutter_ = nullptr;
+    }
+    PlaceGutter();
+}
+
+void MemoWidget::SetMarkedLine(Pos line) {
+    markedLine_ = line < 0 || line >= text_.LineCount() ? -1 : line;
+    if (gutter_) gutter_->update();
+}
+
+int MemoWidget::GutterWidth() const {
+    if (!gutter_) return 0;
+    int digits = 1;
+    for (Pos lines = text_.LineCount(); lines >= 10; lines /= 10) ++digits;
+    const int digit = static_cast<int>(std::ceil(metrics_->horizontalAdvance(u'9')));
+    return std::max(digits, 2) * digit + digit + 4;
+}
+
+std::vector<std::pair<MemoWidget::Pos, int>> MemoWidget::GutterRows() const {
+    std::vector<std::pair<Pos, int>> rows;
+    if (!gutter_) return rows;
+    const Pos first = FirstLine();
+    const Pos last = std::min<Pos>(text_.LineCount() - 1, first + VisibleLines());
+    for (Pos line = first; line <= last; ++line) {
+        rows.emplace_back(line, kMargin + static_cast<int>(line - first) * lineHeight_);
+    }
+    return rows;
+}
+
+// The gutter as wide as the numbers need, the viewport beside it.
+void MemoWidget::PlaceGutter() {
+    const int width = GutterWidth();
+    setViewportMargins(width, 0, 0, 0);
+    if (gutter_) {
+        const QRect view = viewport()->geometry();
+        gutter_->setGeometry(view.left() - width, view.top(), width, view.height());
+        gutter_->update();
+    }
+}
+
 // --- where characters came from ----------------------------------------------
 //
 // Qt's editors join edits for the undo key by where their characters sit in
@@ -433,6 +520,11 @@ void MemoWidget::TextChanged(Pos first, Pos last, Pos at) {
     UpdateScrollBars();
     RestartBlink();
     viewport()->update();
+    if (gutter_) {
+        if (markedLine_ >= text_.LineCount()) markedLine_ = -1;
+        if (gutter_->width() != GutterWidth()) PlaceGutter();
+        gutter_->update();
+    }
     AnnounceCaret();
     emit textChanged();
 }
@@ -471,7 +563,10 @@ void MemoWidget::AnnounceCaret() {
     const bool moved = caret_ != announcedCaret_;
     announcedCaret_ = caret_;
     announcedAnchor_ = anchor_;
-    if (!Told()) return;
+    if (!Told()) {
+        emit caretMoved();
+        return;
+    }
     if (selection) {
         QAccessibleTextSelectionEvent event(this, Offset(std::min(caret_, anchor_)),
                                             Offset(std::max(caret_, anchor_)));
@@ -481,6 +576,7 @@ void MemoWidget::AnnounceCaret() {
         QAccessibleTextCursorEvent event(this, Offset(caret_));
         Tell(event);
     }
+    emit caretMoved();
 }
 
 void MemoWidget::ReplaceText(Pos from, Pos to, const QString& text) {
@@ -578,6 +674,7 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     goalX_ = -1;
     TextChanged(text_.LineOf(from), text_.LineOf(caret_), from);
     ShowPosition(caret_);
+    emit edited();
 }
 
 void MemoWidget::ApplyChange(Change& change) {
@@ -619,6 +716,7 @@ void MemoWidget::Undo() {
         undo_.pop_back();
     }
     Select(anchor, caret);
+    emit edited();
 }
 
 // The caret goes after what the group's last change put in.
@@ -631,6 +729,7 @@ void MemoWidget::Redo() {
         redo_.pop_back();
     }
     Select(caret_, caret_);
+    emit edited();
 }
 
 void MemoWidget::InsertTyped(const QString& typed, Kind kind) {
@@ -971,6 +1070,7 @@ void MemoWidget::FontChanged() {
     MeasureLines(0, text_.LineCount() - 1);
     UpdateScrollBars();
     viewport()->update();
+    if (gutter_) PlaceGutter();
 }
 
 void MemoWidget::SetTabStopCharacters(int characters) {
@@ -1280,9 +1380,13 @@ void MemoWidget::paintEvent(QPaintEvent* event) {
 void MemoWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    if (gutter_) PlaceGutter();
 }
 
-void MemoWidget::scrollContentsBy(int, int) { viewport()->update(); }
+void MemoWidget::scrollContentsBy(int, int dy) {
+    viewport()->update();
+    if (gutter_ && dy != 0) gutter_->update();
+}
 
 void MemoWidget::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
@@ -1456,6 +1560,7 @@ void MemoWidget::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     RestartBlink();
     viewport()->update();
+    emit focused();
 }
 
 void MemoWidget::focusOutEvent(QFocusEvent* event) {

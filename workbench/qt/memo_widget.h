@@ -82,6 +82,19 @@ public:
     // Tab stops this many average character widths apart.
     void SetTabStopCharacters(int characters);
 
+    // The lines' numbers in a gutter at the left of the text, in the memo's
+    // font, as wide as the largest number needs; only the lines in view are
+    // drawn.
+    void SetLineNumbers(bool shown);
+    bool LineNumbers() const { return gutter_ != nullptr; }
+    // A line (counted from 0) marked in the gutter; -1: none.
+    void SetMarkedLine(Pos line);
+    Pos MarkedLine() const { return markedLine_; }
+    // The numbers the gutter shows, top to bottom, and the top of the row of
+    // each in the viewport's coordinates: what tests read.
+    std::vector<std::pair<Pos, int>> GutterRows() const;
+    int GutterWidth() const;
+
     // Told the text of a line the user chose: double-clicked, or Enter in a
     // read-only memo.
     std::function<void(std::u16string_view line)> onLineChosen;
@@ -97,6 +110,13 @@ public:
 signals:
     // The text changed: an edit, an undo, or the program's.
     void textChanged();
+    // The user changed the text (typing, deleting, pasting, undoing), or the
+    // program as the user would (ReplaceText).
+    void edited();
+    // The caret or the selection moved, or the text changed.
+    void caretMoved();
+    // The memo took the keyboard focus.
+    void focused();
 
 protected:
     bool event(QEvent* event) override;
@@ -253,6 +273,10 @@ private:
 
     Pos announcedCaret_ = 0;
     Pos announcedAnchor_ = 0;
+    class Gutter;
+    void PlaceGutter();
+    Gutter* gutter_ = nullptr;  // a child, while the numbers are shown
+    Pos markedLine_ = -1;
     long long changes_ = 0;  // text changes so far: tells whether a drag moved text here
     mutable long long drawn_ = 0;
 };

@@ -1,11 +1,14 @@
 // The toolkit layer on Qt Widgets: memo::MemoWidget for memos, QLineEdit for
 // edits, QPushButton for buttons, QShortcut for the window's keys,
-// QFileDialog for the file dialogs, QMessageBox for the questions and the error display and
-// QInputDialog for a number. Every widget is named
+// QLabel for labels, QFileDialog for the file dialogs, QMessageBox for the
+// questions and the error display, QInputDialog for a number and a dialog of
+// its own for find and replace. Every widget is named
 // after its control, so that tests can find it. Qt's logical pixels are the toolkit's, so Qt's own
 // scaling carries out the scaling to the screen.
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -13,24 +16,30 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -260,11 +269,98 @@ public:
         };
     }
 
+    // Places in the text joined by CR LF, to and from the memo's, whose
+    // lines end in LF alone: a CR before each line break.
+    size_t ToCrLf(memo::TextStore::Pos at) const {
+        return static_cast<size_t>(at + widget_->Text().LineOf(at));
+    }
+    memo::TextStore::Pos FromCrLf(size_t place) const {
+        const memo::TextStore& lines = widget_->Text();
+        const auto at = static_cast<memo::TextStore::Pos>(place);
+        // The last line whose start, with the CRs before it, is at or
+        // before the place.
+        memo::TextStore::Pos low = 0, high = lines.LineCount() - 1;
+        while (low < high) {
+            const memo::TextStore::Pos middle = (low + high + 1) / 2;
+            if (lines.LineStart(middle) + middle <= at) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        return std::min(at - low, lines.Size());
+    }
+
+    std::pair<size_t, size_t> Selection() const override {
+        const auto from = std::min(widget_->Anchor(), widget_->Position());
+        const auto to = std::max(widget_->Anchor(), widget_->Position());
+        return {ToCrLf(from), ToCrLf(to)};
+    }
+    void Select(size_t anchor, size_t caret) override {
+        widget_->Select(FromCrLf(anchor), FromCrLf(caret));
+    }
+    CaretPlace Caret() const override {
+        const memo::TextStore& lines = widget_->Text();
+        const auto caret = widget_->Position();
+        const auto line = lines.LineOf(caret);
+        const auto [from, to] = Selection();
+        return {.line = static_cast<int>(
+                    std::min<memo::TextStore::Pos>(line, std::numeric_limits<int>::max())),
+                .column = static_cast<int>(std::min<memo::TextStore::Pos>(
+                    caret - lines.LineStart(line), std::numeric_limits<int>::max())),
+                .selected = static_cast<long long>(to - from)};
+    }
+    void OnCaretMoved(std::function<void()> onMoved) override {
+        QObject::disconnect(widget_, &memo::MemoWidget::caretMoved, nullptr, nullptr);
+        if (onMoved) {
+            QObject::connect(widget_, &memo::MemoWidget::caretMoved, widget_,
+                             [onMoved = std::move(onMoved)] { onMoved(); });
+        }
+    }
+    void OnFocus(std::function<void()> onFocus) override {
+        QObject::disconnect(widget_, &memo::MemoWidget::focused, nullptr, nullptr);
+        if (onFocus) {
+            QObject::connect(widget_, &memo::MemoWidget::focused, widget_,
+                             [onFocus = std::move(onFocus)] { onFocus(); });
+        }
+    }
+    void ShowLine(int line) override {
+        const memo::TextStore& lines = widget_->Text();
+        widget_->ShowPosition(
+            lines.LineStart(std::clamp<memo::TextStore::Pos>(line, 0, lines.LineCount() - 1)),
+            true);
+    }
+    void ReplaceSelection(text::WideView with) override {
+        widget_->ReplaceText(widget_->Anchor(), widget_->Position(), ToQt(with));
+    }
+    void SetLineNumbers(bool shown) override { widget_->SetLineNumbers(shown); }
+    void SetMarkedLine(int line) override { widget_->SetMarkedLine(line); }
+    void OnChanged(std::function<void()> onChanged) override {
+        QObject::disconnect(widget_, &memo::MemoWidget::edited, nullptr, nullptr);
+        if (onChanged) {
+            QObject::connect(widget_, &memo::MemoWidget::edited, widget_,
+                             [onChanged = std::move(onChanged)] { onChanged(); });
+        }
+    }
+
     QWidget* Viewport() const { return widget_->viewport(); }
     QWidget* Widget() const { return widget_; }
 
 private:
     bool holdsLines_ = false;  // an empty memo may still show one empty line
+};
+
+// Tells a handler each time a widget takes the focus.
+class FocusWatch : public QObject {
+public:
+    explicit FocusWatch(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    std::function<void()> onFocus;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && onFocus) onFocus();
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 class QtEdit : public QtControl<Edit, QLineEdit> {
@@ -279,7 +375,172 @@ public:
         widget_->setCursorPosition(0);
     }
     void SetReadOnly(bool readOnly) override { widget_->setReadOnly(readOnly); }
+
+    std::pair<size_t, size_t> Selection() const override {
+        if (!widget_->hasSelectedText()) {
+            const auto at = static_cast<size_t>(widget_->cursorPosition());
+            return {at, at};
+        }
+        const auto start = static_cast<size_t>(widget_->selectionStart());
+        return {start, start + static_cast<size_t>(widget_->selectionLength())};
+    }
+    void Select(size_t anchor, size_t caret) override {
+        const auto length = static_cast<size_t>(widget_->text().size());
+        const int from = static_cast<int>(std::min(anchor, length));
+        const int to = static_cast<int>(std::min(caret, length));
+        widget_->setSelection(from, to - from);
+    }
+    CaretPlace Caret() const override {
+        const auto [from, to] = Selection();
+        return {.line = 0,
+                .column = widget_->cursorPosition(),
+                .selected = static_cast<long long>(to - from)};
+    }
+    void OnCaretMoved(std::function<void()> onMoved) override {
+        QObject::disconnect(widget_, &QLineEdit::cursorPositionChanged, nullptr, nullptr);
+        QObject::disconnect(widget_, &QLineEdit::selectionChanged, nullptr, nullptr);
+        if (!onMoved) return;
+        QObject::connect(widget_, &QLineEdit::cursorPositionChanged, widget_,
+                         [onMoved](int, int) { onMoved(); });
+        QObject::connect(widget_, &QLineEdit::selectionChanged, widget_, [onMoved] { onMoved(); });
+    }
+    void OnFocus(std::function<void()> onFocus) override {
+        if (!focus_) focus_ = new FocusWatch(widget_);
+        focus_->onFocus = std::move(onFocus);
+    }
     QWidget* Widget() const { return widget_; }
+
+private:
+    FocusWatch* focus_ = nullptr;  // owned by the widget
+};
+
+class QtLabel : public QtControl<Label, QLabel> {
+public:
+    QtLabel(QWidget* parent, text::WideView name, const Bounds& bounds)
+        : QtControl(parent, name, bounds) {
+        widget_->setTextFormat(Qt::PlainText);
+        widget_->setAccessibleName(ToQt(name));
+        widget_->setFocusPolicy(Qt::NoFocus);
+    }
+    void SetText(text::WideView content) override {
+        const QString shown = ToQt(content);
+        if (widget_->text() == shown) return;
+        widget_->setText(shown);
+        widget_->setAccessibleDescription(shown);
+    }
+};
+
+// The find and replace dialog: what to find (and what to put instead),
+// match case, whole word, up or down, and the buttons that ask. Modeless;
+// Esc or Close hides it.
+class FindDialog : public QDialog {
+public:
+    explicit FindDialog(QWidget* parent) : QDialog(parent) {
+        setObjectName(QStringLiteral("FindDialog"));
+        what_ = new QLineEdit(this);
+        what_->setObjectName(QStringLiteral("FindWhat"));
+        with_ = new QLineEdit(this);
+        with_->setObjectName(QStringLiteral("ReplaceWith"));
+        matchCase_ = new QCheckBox(QStringLiteral("Match &case"), this);
+        wholeWord_ = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+        up_ = new QRadioButton(QStringLiteral("&Up"), this);
+        down_ = new QRadioButton(QStringLiteral("&Down"), this);
+        findNext_ = new QPushButton(QStringLiteral("&Find Next"), this);
+        replace_ = new QPushButton(QStringLiteral("&Replace"), this);
+        replaceAll_ = new QPushButton(QStringLiteral("Replace &All"), this);
+        auto* close = new QPushButton(QStringLiteral("Close"), this);
+        withLabel_ = new QLabel(QStringLiteral("Re&place with:"), this);
+        withLabel_->setBuddy(with_);
+        auto* whatLabel = new QLabel(QStringLiteral("Fi&nd what:"), this);
+        whatLabel->setBuddy(what_);
+
+        auto* fields = new QGridLayout;
+        fields->addWidget(whatLabel, 0, 0);
+        fields->addWidget(what_, 0, 1);
+        fields->addWidget(withLabel_, 1, 0);
+        fields->addWidget(with_, 1, 1);
+        auto* direction = new QHBoxLayout;
+        direction->addWidget(up_);
+        direction->addWidget(down_);
+        auto* options = new QVBoxLayout;
+        options->addLayout(fields);
+        options->addWidget(matchCase_);
+        options->addWidget(wholeWord_);
+        options->addLayout(direction);
+        options->addStretch();
+        auto* buttons = new QVBoxLayout;
+        for (QPushButton* button : {findNext_, replace_, replaceAll_, close}) {
+            buttons->addWidget(button);
+        }
+        buttons->addStretch();
+        auto* all = new QHBoxLayout(this);
+        all->addLayout(options, 1);
+        all->addLayout(buttons);
+        findNext_->setDefault(true);
+
+        using Action = FindRequest::Action;
+        connect(findNext_, &QPushButton::clicked, this, [this] { Ask(Action::FindNext); });
+        connect(replace_, &QPushButton::clicked, this, [this] { Ask(Action::Replace); });
+        connect(replaceAll_, &QPushButton::clicked, this, [this] { Ask(Action::ReplaceAll); });
+        connect(close, &QPushButton::clicked, this, &QDialog::hide);
+        connect(what_, &QLineEdit::textChanged, this, [this] { Enable(); });
+    }
+
+    void Start(bool replace, const FindRequest& start,
+               std::function<void(const FindRequest&)> onRequest) {
+        onRequest_ = std::move(onRequest);
+        setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
+        what_->setText(ToQt(start.what));
+        with_->setText(ToQt(start.with));
+        matchCase_->setChecked(start.matchCase);
+        wholeWord_->setChecked(start.wholeWord);
+        (start.down ? down_ : up_)->setChecked(true);
+        for (QWidget* part :
+             {static_cast<QWidget*>(with_), static_cast<QWidget*>(withLabel_),
+              static_cast<QWidget*>(replace_), static_cast<QWidget*>(replaceAll_)}) {
+            part->setVisible(replace);
+        }
+        // Replace goes down, as the platform's Replace dialogs do.
+        up_->setVisible(!replace);
+        down_->setVisible(!replace);
+        Enable();
+        adjustSize();
+        show();
+        raise();
+        activateWindow();
+        what_->setFocus(Qt::OtherFocusReason);
+        what_->selectAll();
+    }
+
+private:
+    void Enable() {
+        const bool any = !what_->text().isEmpty();
+        for (QPushButton* button : {findNext_, replace_, replaceAll_}) button->setEnabled(any);
+    }
+
+    void Ask(FindRequest::Action action) {
+        if (!onRequest_) return;
+        FindRequest request;
+        request.action = action;
+        request.what = FromQt(what_->text());
+        request.with = FromQt(with_->text());
+        request.matchCase = matchCase_->isChecked();
+        request.wholeWord = wholeWord_->isChecked();
+        request.down = !up_->isVisible() || down_->isChecked();
+        onRequest_(request);
+    }
+
+    QLineEdit* what_;
+    QLineEdit* with_;
+    QLabel* withLabel_;
+    QCheckBox* matchCase_;
+    QCheckBox* wholeWord_;
+    QRadioButton* up_;
+    QRadioButton* down_;
+    QPushButton* findNext_;
+    QPushButton* replace_;
+    QPushButton* replaceAll_;
+    std::function<void(const FindRequest&)> onRequest_;
 };
 
 class QtButton : public QtControl<Button, QPushButton> {
@@ -325,8 +586,16 @@ QList<QKeySequence> KeysOf(const Shortcut& shortcut) {
         case Key::Enter:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_Return)),
                     QKeySequence(QKeyCombination(modifiers | Qt::KeypadModifier, Qt::Key_Enter))};
+        case Key::F3:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F3))};
         case Key::F5:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F5))};
+        case Key::F8:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F8))};
+        case Key::F:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F))};
+        case Key::H:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_H))};
         case Key::G:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_G))};
         case Key::N:
@@ -378,6 +647,18 @@ public:
         drops_->Watch(button->Widget());
         return Keep(std::move(button));
     }
+
+    Label& AddLabel(text::WideView name, const Bounds& bounds) override {
+        return Keep(std::make_unique<QtLabel>(form_.get(), name, bounds));
+    }
+
+    void ShowFind(bool replace, const FindRequest& start,
+                  std::function<void(const FindRequest&)> onRequest) override {
+        if (!find_) find_ = new FindDialog(form_.get());
+        find_->Start(replace, start, std::move(onRequest));
+    }
+
+    void Beep() override { QApplication::beep(); }
 
     void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) override {
         auto* keys = new QShortcut(form_.get());
@@ -478,6 +759,7 @@ private:
 
     std::unique_ptr<FormWidget> form_;
     FileDrops* drops_ = nullptr;  // owned by the form
+    FindDialog* find_ = nullptr;  // owned by the form, once asked for
     std::vector<std::unique_ptr<Control>> controls_;
 };
 

@@ -153,7 +153,7 @@ public:
 
     void SetFocus() override { ::SetFocus(hwnd_); }
 
-    void Place() {
+    virtual void Place() {
         const int left = host_.Scale(bounds_.left);
         const int top = host_.Scale(bounds_.top);
         host_.Move(hwnd_, left, top, host_.Scale(bounds_.left + bounds_.width) - left,
@@ -161,33 +161,131 @@ public:
     }
 
 protected:
+    ~Win32Control() = default;
+
     Host& host_;
     HWND hwnd_;
     Bounds bounds_;
 };
 
+// What the memos and the edits share: the selection and the caret, and the
+// events an EDIT control does not send by itself (the caret moved, the focus
+// taken), which a subclass of the control tells after each message.
+template <typename Interface>
+class Win32Text : public Win32Control<Interface> {
+public:
+    Win32Text(Host& host, HWND hwnd, const Bounds& bounds)
+        : Win32Control<Interface>(host, hwnd, bounds) {
+        SetWindowSubclass(hwnd, &Win32Text::Subclass, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~Win32Text() { RemoveWindowSubclass(this->hwnd_, &Win32Text::Subclass, 0); }
+    Win32Text(const Win32Text&) = delete;
+    Win32Text& operator=(const Win32Text&) = delete;
+
+    std::pair<size_t, size_t> Selection() const override {
+        DWORD start = 0, end = 0;
+        SendMessageW(this->hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        return {std::min(start, end), std::max(start, end)};
+    }
+
+    void Select(size_t anchor, size_t caret) override {
+        SendMessageW(this->hwnd_, EM_SETSEL, static_cast<WPARAM>(anchor),
+                     static_cast<LPARAM>(caret));
+        SendMessageW(this->hwnd_, EM_SCROLLCARET, 0, 0);
+    }
+
+    CaretPlace Caret() const override {
+        const auto [start, end] = Selection();
+        const auto line = static_cast<int>(
+            SendMessageW(this->hwnd_, EM_LINEFROMCHAR, static_cast<WPARAM>(end), 0));
+        const auto lineStart =
+            SendMessageW(this->hwnd_, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+        return {
+            .line = line,
+            .column = static_cast<int>(static_cast<LRESULT>(end) - std::max<LRESULT>(lineStart, 0)),
+            .selected = static_cast<long long>(end - start)};
+    }
+
+    void OnCaretMoved(std::function<void()> onMoved) override { onMoved_ = std::move(onMoved); }
+    void OnFocus(std::function<void()> onFocus) override { onFocus_ = std::move(onFocus); }
+
+protected:
+    // After each message the control handled: what may have changed.
+    virtual void Handled(UINT message) {
+        if (message == WM_SETFOCUS && onFocus_) onFocus_();
+        DWORD start = 0, end = 0;
+        SendMessageW(this->hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        const int length = GetWindowTextLengthW(this->hwnd_);
+        if (start != start_ || end != end_ || length != length_) {
+            start_ = start;
+            end_ = end;
+            length_ = length;
+            if (onMoved_) onMoved_();
+        }
+    }
+
+private:
+    static LRESULT CALLBACK Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR /*id*/, DWORD_PTR data) {
+        auto* control = reinterpret_cast<Win32Text*>(data);
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        // The messages sent here to look are not looked at in turn.
+        if (!control->looking_ && message != WM_NCDESTROY && message != WM_GETTEXTLENGTH &&
+            message != EM_GETSEL) {
+            control->looking_ = true;
+            control->Handled(message);
+            control->looking_ = false;
+        }
+        return result;
+    }
+
+    std::function<void()> onMoved_;
+    std::function<void()> onFocus_;
+    DWORD start_ = 0, end_ = 0;
+    int length_ = 0;
+    bool looking_ = false;
+};
+
+// The line numbers beside a memo's EDIT control: a window of its own that
+// draws, in the control's font and rows, the numbers of the lines in view.
+// Its window text is the numbers drawn ("41 42 ... 60", a marked one with a
+// '*' before it), for what reads the screen.
+constexpr wchar_t kGutterClass[] = L"ZalbenchGutter";
+constexpr int kFirstGutterId = 200;
+
 // Lifts the EDIT control's default cap of 32,767 characters, for typed and
 // pasted text alike.
 void Uncap(HWND edit) { SendMessageW(edit, EM_SETLIMITTEXT, 0, 0); }
 
-class Win32Memo : public Win32Control<Memo> {
+class Win32Memo : public Win32Text<Memo> {
 public:
-    Win32Memo(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {
+    Win32Memo(Host& host, HWND hwnd, const Bounds& bounds, int gutterId)
+        : Win32Text(host, hwnd, bounds), gutterId_(gutterId) {
         Uncap(hwnd_);
         // Tab stops every four characters: a character is four dialog units.
         int tabStop = 16;
         SendMessageW(hwnd_, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
     }
 
+    ~Win32Memo() {
+        if (gutter_) DestroyWindow(gutter_);
+    }
+    Win32Memo(const Win32Memo&) = delete;
+    Win32Memo& operator=(const Win32Memo&) = delete;
+
     text::WideString Text() const override { return WindowText(hwnd_); }
 
     void Clear() override {
+        const Quiet quiet(*this);
         SetWindowTextW(hwnd_, L"");
         holdsLines_ = false;
     }
 
     void Append(std::span<const text::WideString> entries) override {
         if (entries.empty()) return;
+        const Quiet quiet(*this);
         const int length = GetWindowTextLengthW(hwnd_);
         size_t size = 0;
         for (const text::WideString& entry : entries) size += entry.size() + 2;
@@ -221,6 +319,7 @@ public:
     void SetText(text::WideView content) override {
         // One replacement of everything, which the control's undo (Ctrl+Z)
         // takes back.
+        const Quiet quiet(*this);
         const text::WideString terminated = Terminated(content);
         SendMessageW(hwnd_, EM_SETSEL, 0, -1);
         SendMessageW(hwnd_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(terminated.c_str()));
@@ -259,6 +358,77 @@ public:
     }
     bool ChoosesLines() const { return static_cast<bool>(onLineChosen_); }
 
+    void ShowLine(int line) override {
+        line = std::clamp(line, 0, LineCount() - 1);
+        const auto first = static_cast<int>(SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
+        const int rows = std::max(1, VisibleRows());
+        if (line >= first && line < first + rows) return;
+        const int top = line < first ? line : line - rows + 1;
+        SendMessageW(hwnd_, EM_LINESCROLL, 0, top - first);
+    }
+
+    void ReplaceSelection(text::WideView with) override {
+        if (GetWindowLongPtrW(hwnd_, GWL_STYLE) & ES_READONLY) return;
+        const text::WideString terminated = Terminated(with);
+        SendMessageW(hwnd_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(terminated.c_str()));
+        SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+    }
+
+    void SetLineNumbers(bool shown) override {
+        if (shown == (gutter_ != nullptr)) return;
+        if (shown) {
+            // Over the left of the control's client area, which its left
+            // margin leaves to it; the control draws nothing over a sibling
+            // above it.
+            SetWindowLongPtrW(hwnd_, GWL_STYLE,
+                              GetWindowLongPtrW(hwnd_, GWL_STYLE) | WS_CLIPSIBLINGS);
+            gutter_ = CreateWindowExW(0, kGutterClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                                      host_.Handle(),
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(gutterId_)),
+                                      GetModuleHandleW(nullptr), this);
+        } else {
+            DestroyWindow(gutter_);
+            gutter_ = nullptr;
+            SendMessageW(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN, MAKELPARAM(0, 0));
+        }
+        PlaceGutter();
+    }
+
+    void SetMarkedLine(int line) override {
+        markedLine_ = line;
+        RefreshGutter(true);
+    }
+
+    void OnChanged(std::function<void()> onChanged) override { onChanged_ = std::move(onChanged); }
+
+    // EN_CHANGE: the user changed the text (not the program's own sets).
+    void Changed() const {
+        if (!quiet_ && onChanged_) onChanged_();
+    }
+
+    void Place() override {
+        Win32Text::Place();
+        PlaceGutter();
+    }
+
+    HWND Gutter() const { return gutter_; }
+
+    static LRESULT CALLBACK GutterProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* memo = reinterpret_cast<Win32Memo*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (message == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        if (memo && message == WM_PAINT) {
+            memo->PaintGutter(hwnd);
+            return 0;
+        }
+        if (message == WM_ERASEBKGND) return 1;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
     // Tells the handler the text of the caret's line.
     void ChooseCaretLine() const {
         if (!onLineChosen_) return;
@@ -282,15 +452,164 @@ public:
         onLineChosen_(line);
     }
 
+protected:
+    void Handled(UINT message) override {
+        Win32Text::Handled(message);
+        if (!gutter_) return;
+        // Moved or sized (at once, or in the batch of a resize), or given a
+        // new font: the gutter goes with it.
+        if (message == WM_WINDOWPOSCHANGED || message == WM_SETFONT) {
+            PlaceGutter();
+        } else {
+            RefreshGutter(false);
+        }
+    }
+
 private:
+    // While the program sets the text, EN_CHANGE is not the user's.
+    struct Quiet {
+        explicit Quiet(Win32Memo& memo) : memo_(memo), was_(memo.quiet_) { memo.quiet_ = true; }
+        ~Quiet() { memo_.quiet_ = was_; }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+        Win32Memo& memo_;
+        bool was_;
+    };
+
+    HFONT Font() const { return reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)); }
+
+    // The height of a row and the width of a digit in the control's font.
+    SIZE Cell() const {
+        SIZE cell = {8, 13};
+        if (HDC dc = GetDC(hwnd_)) {
+            const HGDIOBJ old = SelectObject(dc, Font());
+            TEXTMETRICW metrics = {};
+            GetTextMetricsW(dc, &metrics);
+            SIZE digit = {};
+            GetTextExtentPoint32W(dc, L"9", 1, &digit);
+            cell = {std::max<LONG>(digit.cx, 1), std::max<LONG>(metrics.tmHeight, 1)};
+            SelectObject(dc, old);
+            ReleaseDC(hwnd_, dc);
+        }
+        return cell;
+    }
+
+    int VisibleRows() const {
+        RECT client = {};
+        GetClientRect(hwnd_, &client);
+        return static_cast<int>((client.bottom - client.top) / Cell().cy);
+    }
+
+    // As wide as the largest number needs, two digits at least.
+    int GutterWidth() const {
+        int digits = 2;
+        for (int lines = LineCount(); lines >= 100; lines /= 10) ++digits;
+        const LONG digit = Cell().cx;
+        return static_cast<int>(digit * (digits + 1) + 4);
+    }
+
+    // The gutter over the left of the control's client area, as wide as its
+    // numbers need, and the control's left margin as wide.
+    void PlaceGutter() {
+        if (!gutter_ || placing_) return;
+        placing_ = true;
+        RECT client = {};
+        GetClientRect(hwnd_, &client);
+        POINT origin = {0, 0};
+        MapWindowPoints(hwnd_, host_.Handle(), &origin, 1);
+        const int width = std::min<int>(GutterWidth(), client.right / 2);
+        SendMessageW(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN, MAKELPARAM(width + 2, 0));
+        SetWindowPos(gutter_, HWND_TOP, origin.x, origin.y, width, client.bottom, SWP_NOACTIVATE);
+        placing_ = false;
+        RefreshGutter(true);
+    }
+
+    // Repaints the gutter when what it shows changed (or always); widens or
+    // narrows it when the largest number needs another width.
+    void RefreshGutter(bool always) {
+        if (!gutter_) return;
+        const auto first = static_cast<int>(SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
+        const int lines = LineCount();
+        const LRESULT origin = SendMessageW(
+            hwnd_, EM_POSFROMCHAR,
+            static_cast<WPARAM>(SendMessageW(hwnd_, EM_LINEINDEX, static_cast<WPARAM>(first), 0)),
+            0);
+        const int top = static_cast<short>(HIWORD(origin));
+        if (!always && first == shownFirst_ && lines == shownLines_ && top == shownTop_) return;
+        const bool wider = lines != shownLines_ && shownLines_ >= 0 && GutterWidth() != [&] {
+            RECT bounds = {};
+            GetClientRect(gutter_, &bounds);
+            return static_cast<int>(bounds.right);
+        }();
+        shownFirst_ = first;
+        shownLines_ = lines;
+        shownTop_ = top;
+        if (wider) {
+            PlaceGutter();
+            return;
+        }
+        InvalidateRect(gutter_, nullptr, TRUE);
+    }
+
+    void PaintGutter(HWND gutter) {
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(gutter, &paint);
+        RECT area = {};
+        GetClientRect(gutter, &area);
+        FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+        const HGDIOBJ old = SelectObject(dc, Font());
+        SetBkMode(dc, TRANSPARENT);
+        const SIZE cell = Cell();
+        const auto first = static_cast<int>(SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
+        const int lines = LineCount();
+        // The rows of the control's client area, in the gutter's coordinates.
+        POINT origin = {0, 0};
+        MapWindowPoints(hwnd_, gutter, &origin, 1);
+        const LRESULT at = SendMessageW(
+            hwnd_, EM_POSFROMCHAR,
+            static_cast<WPARAM>(SendMessageW(hwnd_, EM_LINEINDEX, static_cast<WPARAM>(first), 0)),
+            0);
+        const int firstTop = origin.y + (at == -1 ? 1 : static_cast<short>(HIWORD(at)));
+        text::WideString drawn;
+        for (int line = first; line < lines; ++line) {
+            const int top = firstTop + (line - first) * cell.cy;
+            if (top >= area.bottom) break;
+            RECT row = {0, top, area.right - cell.cx / 2 - 2, top + cell.cy};
+            const bool marked = line == markedLine_;
+            if (marked) {
+                RECT band = {0, top, area.right, top + cell.cy};
+                const HBRUSH warm = CreateSolidBrush(RGB(0xF4, 0xB4, 0xB4));
+                FillRect(dc, &band, warm);
+                DeleteObject(warm);
+            }
+            SetTextColor(dc, GetSysColor(marked ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            const std::wstring number = std::to_wstring(line + 1);
+            DrawTextW(dc, number.c_str(), static_cast<int>(number.size()), &row,
+                      DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
+            if (!drawn.empty()) drawn += L' ';
+            if (marked) drawn += L'*';
+            drawn.append(number.begin(), number.end());
+        }
+        SelectObject(dc, old);
+        EndPaint(gutter, &paint);
+        SetWindowTextW(gutter, drawn.c_str());
+    }
+
     bool holdsLines_ = false;  // an empty control may still hold one empty line
     bool wantTabs_ = false;
+    bool quiet_ = false;
     std::function<void(text::WideView)> onLineChosen_;
+    std::function<void()> onChanged_;
+    int gutterId_;
+    HWND gutter_ = nullptr;
+    int markedLine_ = -1;
+    int shownFirst_ = -1, shownLines_ = -1, shownTop_ = 0;
+    bool placing_ = false;
 };
 
-class Win32Edit : public Win32Control<Edit> {
+class Win32Edit : public Win32Text<Edit> {
 public:
-    Win32Edit(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {
+    Win32Edit(Host& host, HWND hwnd, const Bounds& bounds) : Win32Text(host, hwnd, bounds) {
         Uncap(hwnd_);
     }
 
@@ -316,6 +635,15 @@ public:
     }
 
     void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
+};
+
+class Win32Label : public Win32Control<Label> {
+public:
+    Win32Label(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {}
+    void SetText(text::WideView content) override {
+        const text::WideString shown = Terminated(content);
+        if (WindowText(hwnd_) != shown) SetWindowTextW(hwnd_, shown.c_str());
+    }
 };
 
 class Win32Button : public Win32Control<Button> {
@@ -517,6 +845,7 @@ public:
 
     ~Win32Window() override {
         windows_.erase(std::find(windows_.begin(), windows_.end(), this));
+        if (findDialog_) DestroyWindow(findDialog_);
         buttons_.clear();
         if (hwnd_) DestroyWindow(hwnd_);
         if (accelerators_) DestroyAcceleratorTable(accelerators_);
@@ -531,7 +860,8 @@ public:
                                      WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                                          ES_AUTOHSCROLL | ES_WANTRETURN,
                                      WS_EX_CLIENTEDGE, L"");
-        memos_.push_back(std::make_unique<Win32Memo>(AsHost(), hwnd, bounds));
+        memos_.push_back(std::make_unique<Win32Memo>(
+            AsHost(), hwnd, bounds, kFirstGutterId + static_cast<int>(memos_.size())));
         return *memos_.back();
     }
 
@@ -546,6 +876,52 @@ public:
         const HWND hwnd = AddControl(L"BUTTON", BS_PUSHBUTTON, 0, Terminated(caption));
         buttons_.push_back(std::make_unique<Win32Button>(AsHost(), hwnd, bounds));
         return *buttons_.back();
+    }
+
+    Label& AddLabel(text::WideView /*name*/, const Bounds& bounds) override {
+        const HWND hwnd = AddControl(
+            L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE, 0, L"", false);
+        labels_.push_back(std::make_unique<Win32Label>(AsHost(), hwnd, bounds));
+        return *labels_.back();
+    }
+
+    // The system's Find and Replace dialogs, as Notepad shows them: modeless,
+    // owned by the window, their requests coming as the registered
+    // FINDMSGSTRING message.
+    void ShowFind(bool replace, const FindRequest& start,
+                  std::function<void(const FindRequest&)> onRequest) override {
+        onFind_ = std::move(onRequest);
+        if (findDialog_) {
+            DestroyWindow(findDialog_);
+            findDialog_ = nullptr;
+        }
+        findWhat_.assign(kFindLength, L'\0');
+        findWith_.assign(kFindLength, L'\0');
+        std::copy_n(start.what.begin(), std::min(start.what.size(), kFindLength - 1),
+                    findWhat_.begin());
+        std::copy_n(start.with.begin(), std::min(start.with.size(), kFindLength - 1),
+                    findWith_.begin());
+        findReplace_ = {};
+        findReplace_.lStructSize = sizeof findReplace_;
+        findReplace_.hwndOwner = hwnd_;
+        findReplace_.Flags = (start.down ? FR_DOWN : 0) | (start.matchCase ? FR_MATCHCASE : 0) |
+                             (start.wholeWord ? FR_WHOLEWORD : 0);
+        findReplace_.lpstrFindWhat = findWhat_.data();
+        findReplace_.wFindWhatLen = static_cast<WORD>(kFindLength);
+        findReplace_.lpstrReplaceWith = findWith_.data();
+        findReplace_.wReplaceWithLen = static_cast<WORD>(kFindLength);
+        findDialog_ = replace ? ReplaceTextW(&findReplace_) : FindTextW(&findReplace_);
+    }
+
+    void Beep() override { MessageBeep(MB_OK); }
+
+    // The find dialog's part of the message loop: its keys, as in any
+    // dialog.
+    static bool FindDialogMessage(MSG& message) {
+        for (Win32Window* window : windows_) {
+            if (window->findDialog_ && IsDialogMessageW(window->findDialog_, &message)) return true;
+        }
+        return false;
     }
 
     void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) override {
@@ -737,8 +1113,16 @@ private:
         switch (key) {
             case Key::Enter:
                 return VK_RETURN;
+            case Key::F3:
+                return VK_F3;
             case Key::F5:
                 return VK_F5;
+            case Key::F8:
+                return VK_F8;
+            case Key::F:
+                return 'F';
+            case Key::H:
+                return 'H';
             case Key::G:
                 return 'G';
             case Key::N:
@@ -836,12 +1220,12 @@ private:
     }
 
     HWND AddControl(const wchar_t* windowClass, DWORD style, DWORD exStyle,
-                    const text::WideString& caption) {
+                    const text::WideString& caption, bool tabStop = true) {
         const int id = kFirstControlId + static_cast<int>(children_.size());
-        const HWND hwnd = CreateWindowExW(exStyle, windowClass, caption.c_str(),
-                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 0, 0,
-                                          hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                          GetModuleHandleW(nullptr), nullptr);
+        const HWND hwnd = CreateWindowExW(
+            exStyle, windowClass, caption.c_str(),
+            WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0) | style, 0, 0, 0, 0, hwnd_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
         if (font_) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         children_.push_back(hwnd);
         return hwnd;
@@ -868,6 +1252,7 @@ private:
         for (const auto& memo : memos_) memo->Place();
         for (const auto& edit : edits_) edit->Place();
         for (const auto& button : buttons_) button->Place();
+        for (const auto& label : labels_) label->Place();
     }
 
     // Tab and Shift+Tab, as the dialog manager asks for them: the next or
@@ -885,9 +1270,20 @@ private:
     }
 
     LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        static const UINT findMessage = RegisterWindowMessageW(FINDMSGSTRINGW);
+        if (message == findMessage && findMessage != 0) {
+            Found(*reinterpret_cast<const FINDREPLACEW*>(lParam));
+            return 0;
+        }
         switch (message) {
             case WM_COMMAND: {
                 const int id = LOWORD(wParam);
+                if (HIWORD(wParam) == EN_CHANGE) {
+                    if (const Win32Memo* memo = FindMemo(reinterpret_cast<HWND>(lParam))) {
+                        memo->Changed();
+                    }
+                    return 0;
+                }
                 if (Win32Button* button = FindButton(reinterpret_cast<HWND>(lParam));
                     button && HIWORD(wParam) == BN_CLICKED) {
                     button->Click();
@@ -999,6 +1395,27 @@ private:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
+    // What the find dialog asked.
+    void Found(const FINDREPLACEW& asked) {
+        if (asked.Flags & FR_DIALOGTERM) {
+            findDialog_ = nullptr;
+            return;
+        }
+        FindRequest request;
+        request.action = (asked.Flags & FR_REPLACEALL) ? FindRequest::Action::ReplaceAll
+                         : (asked.Flags & FR_REPLACE)  ? FindRequest::Action::Replace
+                                                       : FindRequest::Action::FindNext;
+        request.what = asked.lpstrFindWhat;
+        if (asked.lpstrReplaceWith) request.with = asked.lpstrReplaceWith;
+        request.down =
+            (asked.Flags & FR_DOWN) != 0 || request.action != FindRequest::Action::FindNext;
+        request.matchCase = (asked.Flags & FR_MATCHCASE) != 0;
+        request.wholeWord = (asked.Flags & FR_WHOLEWORD) != 0;
+        if (onFind_) onFind_(request);
+    }
+
+    static constexpr size_t kFindLength = 1024;
+
     static inline bool busy_ = false;
     static inline std::vector<Win32Window*> windows_;  // those alive
     static inline HCURSOR previousCursor_ = nullptr;
@@ -1018,7 +1435,12 @@ private:
     std::vector<std::unique_ptr<Win32Memo>> memos_;
     std::vector<std::unique_ptr<Win32Edit>> edits_;
     std::vector<std::unique_ptr<Win32Button>> buttons_;
+    std::vector<std::unique_ptr<Win32Label>> labels_;
     std::vector<ShortcutBinding> shortcuts_;
+    FINDREPLACEW findReplace_ = {};
+    text::WideString findWhat_, findWith_;  // the dialog's buffers
+    HWND findDialog_ = nullptr;
+    std::function<void(const FindRequest&)> onFind_;
     std::function<void(int, int)> onResize_;
     std::function<bool()> onClose_;
     std::function<void(std::span<const text::WideString>)> onDrop_;
@@ -1037,6 +1459,13 @@ public:
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = kWindowClass;
         atom_ = RegisterClassExW(&windowClass);
+        WNDCLASSEXW gutterClass = {};
+        gutterClass.cbSize = sizeof gutterClass;
+        gutterClass.lpfnWndProc = Win32Memo::GutterProcedure;
+        gutterClass.hInstance = GetModuleHandleW(nullptr);
+        gutterClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        gutterClass.lpszClassName = kGutterClass;
+        RegisterClassExW(&gutterClass);
     }
 
     std::unique_ptr<Window> NewWindow(const WindowStyle& style) override {
@@ -1046,6 +1475,7 @@ public:
     void Run() override {
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (Win32Window::FindDialogMessage(message)) continue;
             if (PreTranslate(message)) continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
