@@ -4,9 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCompleter>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -14,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -852,6 +856,169 @@ TEST_F(QtEditor, CtrlGAndAnErrorLineInLogPutTheCaretOnTheLine) {
     QTest::keyClick(log, Qt::Key_Return);
     expectAtLineStart(7);
     EXPECT_EQ(script->PlainText().count('\n'), 199);  // Enter in Log typed nothing
+}
+
+// --- finding the way in a script ---------------------------------------------
+
+TEST_F(QtWindow, TheGutterNumbersTheLinesInViewAfterScrollsAndEdits) {
+    Open();
+    auto* text = Find<memo::MemoWidget>("Text");
+    QString lines;
+    for (int i = 1; i <= 2000; ++i) lines += QString("line %1\n").arg(i);
+    text->SetPlainText(lines);
+    text->setFocus();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"at the start", [] {}},
+        {"Ctrl+End", [&] { QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier); }},
+        {"a drag of the scroll bar", [&] { text->verticalScrollBar()->setValue(777); }},
+        {"Page Up", [&] { QTest::keyClick(text, Qt::Key_PageUp); }},
+        {"lines typed",
+         [&] {
+             text->Select(text->Text().LineStart(780), text->Text().LineStart(780));
+             QTest::keyClick(text, Qt::Key_Return);
+             QTest::keyClick(text, Qt::Key_Return);
+         }},
+        {"an undo", [&] { QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier); }},
+        {"a paste of lines",
+         [&] {
+             QApplication::clipboard()->setText(QString("x\n").repeated(9000));
+             QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"a larger window", [&] { window->resize(1200, 800); }},
+        {"a larger font",
+         [&] {
+             QFont font = text->font();
+             font.setPixelSize(17);
+             text->setFont(font);
+         }},
+        {"a smaller window", [&] { window->resize(600, 400); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const auto rows = text->GutterRows();
+        ASSERT_FALSE(rows.empty());
+        // Its first row is the first line in view, and every row stands
+        // beside its line, down to the last line in view.
+        EXPECT_EQ(rows.front().first, text->verticalScrollBar()->value());
+        for (const auto& [line, top] : rows) {
+            if (top + text->CaretRect().height() > text->viewport()->height()) break;
+            const auto at = text->PositionAt(QPointF(1, top + text->CaretRect().height() / 2.0));
+            ASSERT_EQ(text->Text().LineOf(at), line) << "row at " << top;
+        }
+        const auto visible = text->viewport()->height() / text->CaretRect().height();
+        EXPECT_GE(static_cast<int>(rows.size()), std::min<int>(visible, text->Text().LineCount()));
+        // As wide as the largest number needs, the text beside it.
+        const QString largest = QString::number(text->Text().LineCount());
+        EXPECT_GE(text->GutterWidth(), QFontMetrics(text->font()).horizontalAdvance(largest));
+        EXPECT_EQ(text->viewport()->geometry().left(), text->GutterWidth() + text->frameWidth());
+    }
+    // Only the memo of the script has the numbers.
+    EXPECT_FALSE(Find<memo::MemoWidget>("Log")->LineNumbers());
+}
+
+TEST_F(QtWindow, TheStatusLineTellsTheCaretsPlaceInThePaneWithTheFocus) {
+    Open();
+    auto* status = Find<QLabel>("Status");
+    auto* text = Find<memo::MemoWidget>("Text");
+    text->SetPlainText(
+        "ab\ncd\n\xC3\xA9"
+        "f");
+    text->setFocus();
+    text->Select(4, 4);
+    EXPECT_EQ(status->text(), "Text  Ln 2, Col 2");
+    QTest::keyClick(text, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(status->text(), "Text  Ln 2, Col 1, 1 selected");
+    QTest::keyClick(text, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(status->text(), "Text  Ln 1, Col 1, 5 selected");  // the line break counts two
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(status->text(), "Text  Ln 3, Col 3");
+    QTest::keyClicks(text, "x");
+    EXPECT_EQ(status->text(), "Text  Ln 3, Col 4");
+    Find<QWidget>("Log")->setFocus();
+    EXPECT_EQ(status->text(), "Log  Ln 1, Col 24");  // after the version line
+    // What assistive technology reads.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(status);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), "Log  Ln 1, Col 24");
+    EXPECT_EQ(status->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(QtWindow, FindAndReplaceGoThroughTheDialogAndReplaceAllIsOneUndo) {
+    Open();
+    auto* text = Find<memo::MemoWidget>("Text");
+    text->SetPlainText("one two\ntwo three\nTwo");
+    text->Select(0, 0);
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
+    auto* dialog = window->findChild<QDialog*>("FindDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Find");
+    const auto button = [&](const char* caption) {
+        for (auto* each : dialog->findChildren<QPushButton*>()) {
+            if (each->text() == caption) return each;
+        }
+        ADD_FAILURE() << "no button " << caption;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    dialog->findChild<QLineEdit*>("FindWhat")->setText("two");
+    const std::pair<memo::MemoWidget::Pos, memo::MemoWidget::Pos> found[] = {
+        {4, 7}, {8, 11}, {18, 21}, {4, 7}};
+    for (const auto& [from, to] : found) {
+        button("&Find Next")->click();
+        EXPECT_EQ(std::make_pair(text->Anchor(), text->Position()), std::make_pair(from, to));
+    }
+    EXPECT_TRUE(Find<QLabel>("Status")->text().endsWith("Passed the end, went on from the start"));
+    // A match across a line break: places with CR LF, the memo's with LF.
+    toolkit::FindRequest across;
+    across.what = u"two\r\ntwo";
+    IDEForm->FindRequested(across);
+    EXPECT_EQ(std::make_pair(text->Anchor(), text->Position()),
+              std::make_pair(memo::MemoWidget::Pos{4}, memo::MemoWidget::Pos{11}));
+
+    QTest::keyClick(text, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(dialog->windowTitle(), "Replace");
+    dialog->findChild<QLineEdit*>("FindWhat")->setText("two");
+    dialog->findChild<QLineEdit*>("ReplaceWith")->setText("2");
+    button("Replace &All")->click();
+    EXPECT_EQ(text->PlainText(), "one 2\n2 three\n2");
+    EXPECT_TRUE(Find<QLabel>("Status")->text().endsWith("Replaced 3 matches"));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->PlainText(), "one two\ntwo three\nTwo");
+}
+
+TEST_F(QtWindow, AFailedRunMarksItsLineInTheGutterUntilItIsEdited) {
+    Answer("GetLog", "Uncaught ReferenceError\r\n\tat [text]:42\r\n");
+    Open();
+    auto* text = Find<memo::MemoWidget>("Text");
+    QString lines;
+    for (int i = 1; i <= 60; ++i) lines += QString("var v%1 = %1;\n").arg(i);
+    text->SetPlainText(lines);
+    text->Select(0, 0);
+    Find<QPushButton>("Run")->click();
+    EXPECT_EQ(text->MarkedLine(), 41);
+    const auto rows = text->GutterRows();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const auto& row) { return row.first == 41; }));  // in view
+    EXPECT_EQ(text->CaretLine(), 0);
+    QTest::keyClick(text, Qt::Key_F8);
+    EXPECT_EQ(text->CaretLine(), 41);
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Return);  // a line more above it
+    EXPECT_EQ(text->MarkedLine(), 42);
+    QTest::keyClick(text, Qt::Key_F8);
+    QTest::keyClicks(text, "x");
+    EXPECT_EQ(text->MarkedLine(), -1);
+    Find<QPushButton>("Run")->click();
+    EXPECT_EQ(text->MarkedLine(), 41);
+    Answer("GetLog", "fine\r\n");
+    Find<QPushButton>("Run")->click();
+    EXPECT_EQ(text->MarkedLine(), -1);
 }
 
 TEST_F(QtWindow, AWindowEndedWithoutClosingGivesItsScriptBackAtTheNextStart) {

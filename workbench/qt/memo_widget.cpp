@@ -453,6 +453,7 @@ void MemoWidget::ReplaceAll(TextStore&& text) {
     change.whole->Swap(text);
     change.caretBefore = caret_;
     change.anchorBefore = anchor_;
+    change.group = ++groups_;
     redo_.clear();
     undo_.push_back(std::move(change));
     text_.Swap(*undo_.back().whole);

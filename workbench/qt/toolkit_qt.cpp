@@ -418,15 +418,13 @@ class QtLabel : public QtControl<Label, QLabel> {
 public:
     QtLabel(QWidget* parent, text::WideView name, const Bounds& bounds)
         : QtControl(parent, name, bounds) {
+        // Assistive technology reads the label's text as its name.
         widget_->setTextFormat(Qt::PlainText);
-        widget_->setAccessibleName(ToQt(name));
         widget_->setFocusPolicy(Qt::NoFocus);
     }
     void SetText(text::WideView content) override {
         const QString shown = ToQt(content);
-        if (widget_->text() == shown) return;
-        widget_->setText(shown);
-        widget_->setAccessibleDescription(shown);
+        if (widget_->text() != shown) widget_->setText(shown);
     }
 };
 
