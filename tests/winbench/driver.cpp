@@ -10,7 +10,9 @@
 //   start <program>          run it (in the current folder), wait for its window
 //   patience <seconds>       how long to wait for the program to answer from
 //                            now on (20 seconds at start)
-//   read <control>           the control's text (Text, Run, Result, Log, Stacks)
+//   read <control>           the control's text (Text, Run, Result, Log, Stacks,
+//                            Status; Gutter: the line numbers Text's gutter
+//                            drew, a marked one with '*')
 //   length <control>         the length of the control's text: "length=N"
 //   lastline <control>       the last line of an edit: "lastline=..."
 //   hook <dll>               install the DLL's WinbenchHook in the program
@@ -20,13 +22,17 @@
 //                            Ctrl+Shift+Tab, Enter, Space, F5, Esc, Backspace,
 //                            Delete, Ctrl+Enter, Ctrl+V, Ctrl+X, Ctrl+A,
 //                            Ctrl+Z, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+N,
-//                            Ctrl+G, Ctrl+Home, Ctrl+End
+//                            Ctrl+G, Ctrl+Home, Ctrl+End, Ctrl+F, Ctrl+H, F3,
+//                            Shift+F3, F8
 //   dialog                   wait for a dialog of the program's over the
 //                            window: "dialog=<its caption>", "label=" its
 //                            texts as for "answer"; the next input goes to
 //                            it
 //   nodialog                 "dialog=(none)" when no dialog is open over the
-//                            window, else its caption
+//                            window, else its caption (a modeless one counts
+//                            while it is the active window)
+//   press <button>           click the button of the dialog in front, which
+//                            stays open (Find, Replace)
 //   attrib <file> <R|->      make the file read-only, or writable again
 //   drop <file>              with the hook: drop the file on the window
 //   painted <control>        what the screen shows of the control: "painted=N"
@@ -92,8 +98,9 @@
 namespace {
 
 // Controls carry these IDs, in tab order.
-const wchar_t* const kControls[] = {L"Text", L"Run", L"Result", L"Log", L"Stacks"};
+const wchar_t* const kControls[] = {L"Text", L"Run", L"Result", L"Log", L"Stacks", L"Status"};
 constexpr int kFirstControlId = 100;
+constexpr int kTextGutterId = 200;
 DWORD patience = 20000;  // milliseconds for the program to answer (see "patience")
 constexpr WORD kMarkerKey = VK_F24;
 
@@ -269,6 +276,7 @@ public:
         if (verb == "close") return Close(false, argument);
         if (verb == "altf4") return Close(true, argument);
         if (verb == "answer") return Answer(argument, true);
+        if (verb == "press") return Press(argument);
         if (verb == "doubleclick") return DoubleClick(argument);
         if (verb == "kill") return Kill();
         throw Failure{"unknown command: " + verb};
@@ -313,6 +321,10 @@ private:
     }
 
     HWND Control(const std::string& name) const {
+        if (name == "Gutter") {
+            if (HWND gutter = GetDlgItem(window_, kTextGutterId)) return gutter;
+            throw Failure{"no gutter"};
+        }
         for (size_t i = 0; i < std::size(kControls); ++i) {
             if (Wide(name) == kControls[i]) {
                 if (HWND control = GetDlgItem(window_, kFirstControlId + static_cast<int>(i))) {
@@ -413,9 +425,11 @@ private:
     // The window that takes input: the modal dialog of the program's that
     // disabled the window, else the window (a tooltip is no dialog).
     HWND InputWindow() const {
-        if (IsWindowEnabled(window_)) return window_;
         const HWND popup = GetLastActivePopup(window_);
-        return popup && IsWindowVisible(popup) ? popup : window_;
+        const bool shown = popup && popup != window_ && IsWindowVisible(popup);
+        if (!IsWindowEnabled(window_)) return shown ? popup : window_;
+        // A modeless dialog (Find, Replace) while it is the active window.
+        return shown && GetForegroundWindow() == popup ? popup : window_;
     }
 
     void Foreground() {
@@ -564,6 +578,11 @@ private:
             {"Ctrl+G", {VK_CONTROL}, 'G'},
             {"Ctrl+Home", {VK_CONTROL}, VK_HOME},
             {"Ctrl+End", {VK_CONTROL}, VK_END},
+            {"Ctrl+F", {VK_CONTROL}, 'F'},
+            {"Ctrl+H", {VK_CONTROL}, 'H'},
+            {"F3", {}, VK_F3},
+            {"Shift+F3", {VK_SHIFT}, VK_F3},
+            {"F8", {}, VK_F8},
         };
         for (const auto& k : keys) {
             if (combination != k.name) continue;
@@ -866,6 +885,19 @@ private:
         if (plain != s.caption) return TRUE;
         s.found = child;
         return FALSE;
+    }
+
+    // Clicks the button of the dialog in front, which stays open, and waits
+    // until the program took the click.
+    void Press(const std::string& button) {
+        const HWND dialog = InputWindow();
+        if (dialog == window_) throw Failure{"no dialog"};
+        const HWND target = ButtonNamed(dialog, Wide(button));
+        if (!target) throw Failure{"no button \"" + button + "\""};
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
+                            reinterpret_cast<LPARAM>(target), SMTO_ABORTIFHUNG, patience, &ignored);
+        Settle();
     }
 
     // Waits for a dialog over the window, reports its text and clicks the

@@ -563,6 +563,84 @@ TEST_F(Workbench, UnsavedChangesAreAskedForAndSurviveAKilledWindow) {
     EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery.es"));
 }
 
+// The numbers Text's gutter drew, and the one marked ('*'), or 0.
+struct Gutter {
+    std::vector<int> numbers;
+    int marked = 0;
+};
+Gutter GutterOf(const std::string& drawn) {
+    Gutter gutter;
+    std::istringstream words(drawn);
+    std::string word;
+    while (words >> word) {
+        const bool marked = word.front() == '*';
+        gutter.numbers.push_back(std::stoi(marked ? word.substr(1) : word));
+        if (marked) gutter.marked = gutter.numbers.back();
+    }
+    return gutter;
+}
+
+// Line numbers beside the script that follow its scrolls and edits, the
+// line a run failed on marked (F8 goes to it), the caret's place in the
+// status line, and find and replace through the system's dialogs.
+TEST_F(Workbench, CtrlFAndTheGutterFindTheWayInTheScript) {
+    UseDouble("recording");
+    Answer("GetLog", "Uncaught ReferenceError: boom\r\n\tat [text]:42\r\n");
+    std::string script;
+    for (int i = 1; i <= 60; ++i)
+        script += (i > 1 ? "\\nline " : "line ") + std::to_string(100 + i);
+    // Each line "line 1NN" and its CR LF: 10 characters.
+    const std::string look = "view Text\nread Gutter\nread Status\n";
+    const Report report =
+        Drive("start zalbench.exe\ntype " + script + "\nkeys F5\n" + look +  // 0: run, marked
+              "keys F8\n" + look +                                           // 1: to the mark
+              "keys Ctrl+Home\n" + look +                                    // 2
+              "keys Ctrl+End\nkeys Enter\n" + look +                         // 3: a line more
+              "keys Backspace\n" + look +                                       // 4
+              "keys Ctrl+Home\nkeys Ctrl+F\ndialog\ntype line 15\npress Find Next\n" + look +  // 5
+              "keys F3\n" + look +  // 6: F3 in the dialog: Find Next there, as in Notepad
+              "keys Esc\nnodialog\nfocus\nkeys Shift+F3\n" + look +  // 7
+              "keys Ctrl+H\ndialog\ntype line\nkeys Tab\ntype L\npress Replace All\n" +
+              "keys Esc\nnodialog\nfocus\nread Text\nread Status\nkeys Ctrl+Z\nread Text\n"
+              "close Don't Save\n");
+    // The gutter numbers the lines in view, from the first one, as many as
+    // Text shows.
+    for (size_t i = 0; i <= 7; ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const Gutter gutter = GutterOf(report("Gutter", i));
+        ASSERT_FALSE(gutter.numbers.empty()) << report("Gutter", i);
+        EXPECT_EQ(gutter.numbers.front(), std::stoi(report("first", i)) + 1);
+        EXPECT_GE(gutter.numbers.size(), 20u);
+        for (size_t n = 1; n < gutter.numbers.size(); ++n) {
+            EXPECT_EQ(gutter.numbers[n], gutter.numbers[n - 1] + 1);
+        }
+    }
+    // The run marked line 42 and showed it; F8 went there.
+    EXPECT_EQ(GutterOf(report("Gutter", 0)).marked, 42);
+    EXPECT_EQ(report("Status", 0), "Text  Ln 60, Col 9");
+    EXPECT_EQ(report("selection", 1), "410 410");
+    EXPECT_EQ(report("Status", 1), "Text  Ln 42, Col 1");
+    EXPECT_EQ(report("Status", 2), "Text  Ln 1, Col 1");
+    EXPECT_EQ(report("first", 2), "0");
+    // A line added at the end: the numbers reach it; taken away, they do not.
+    EXPECT_EQ(GutterOf(report("Gutter", 3)).numbers.back(), 61);
+    EXPECT_EQ(report("Status", 3), "Text  Ln 61, Col 1");
+    EXPECT_EQ(GutterOf(report("Gutter", 4)).numbers.back(), 60);
+    EXPECT_EQ(GutterOf(report("Gutter", 4)).marked, 42);  // an edit elsewhere keeps the mark
+    // Find Next from the start, F3 on; Shift+F3 back.
+    EXPECT_EQ(report("dialog"), "Find");
+    EXPECT_EQ(report("selection", 5), "490 497");
+    EXPECT_EQ(report("Status", 5), "Text  Ln 50, Col 8, 7 selected");
+    EXPECT_EQ(report("selection", 6), "500 507");
+    EXPECT_EQ(report("selection", 7), "490 497");
+    EXPECT_EQ(report.All("focus"), (std::vector<std::string>{"Text", "Text"}));
+    // Replace All: every match, one edit that one Ctrl+Z takes back.
+    EXPECT_EQ(report("dialog", 2), "Replace");
+    EXPECT_EQ(report("Text", 0).substr(0, 14), "L 101\r\nL 102\r\n");
+    EXPECT_EQ(report("Status", 8), "Text  Ln 1, Col 1    Replaced 60 matches");
+    EXPECT_EQ(report("Text", 1).substr(0, 20), "line 101\r\nline 102\r\n");
+}
+
 // Ctrl+G asks for a line and puts the caret at its start, in view; Esc and
 // Cancel leave the caret where it was.
 TEST_F(Workbench, CtrlGGoesToTheLineAsked) {

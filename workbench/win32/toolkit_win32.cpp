@@ -915,11 +915,18 @@ public:
 
     void Beep() override { MessageBeep(MB_OK); }
 
-    // The find dialog's part of the message loop: its keys, as in any
-    // dialog.
+    // The find dialog's part of the message loop: the window's shortcuts
+    // (F3 finds the next match from the dialog too), then its keys, as in
+    // any dialog.
     static bool FindDialogMessage(MSG& message) {
         for (Win32Window* window : windows_) {
-            if (window->findDialog_ && IsDialogMessageW(window->findDialog_, &message)) return true;
+            const HWND dialog = window->findDialog_;
+            if (!dialog || (message.hwnd != dialog && !IsChild(dialog, message.hwnd))) continue;
+            if (window->accelerators_ &&
+                TranslateAcceleratorW(window->hwnd_, window->accelerators_, &message)) {
+                return true;
+            }
+            return IsDialogMessageW(dialog, &message) != FALSE;
         }
         return false;
     }
