@@ -183,6 +183,73 @@ void SetSameResultAlone(benchmark::State& state) {
     }
 }
 
+// --- find and replace in Text --------------------------------------------------
+
+// 16 MiB of script lines, with the one match at the very end.
+const text::WideString& BigScript() {
+    static const text::WideString script = [] {
+        text::WideString lines;
+        const text::WideString line = u"var total = count(items) + 1;\r\n";
+        while (lines.size() * sizeof(WideChar) < 16u * 1024 * 1024) lines += line;
+        return lines + u"needle";
+    }();
+    return script;
+}
+
+void GetTextOfBigScript(benchmark::State& state) {
+    IDEForm->Text->SetText(BigScript());
+    for (auto _ : state) benchmark::DoNotOptimize(IDEForm->Text->GetText());
+}
+
+void FindInBigScript(benchmark::State& state, bool matchCase) {
+    IDEForm->Text->SetText(BigScript());
+    toolkit::FindRequest request;
+    request.what = u"NEEDLE";
+    request.matchCase = matchCase;
+    if (matchCase) request.what = u"needle";
+    for (auto _ : state) {
+        IDEForm->Text->Select(0, 0);
+        IDEForm->FindRequested(request);
+    }
+    if (IDEForm->Text->Selection().first != BigScript().size() - 6) {
+        state.SkipWithError("the match was not selected");
+    }
+}
+
+// 100,000 lines, each with one match.
+const text::WideString& ManyMatches() {
+    static const text::WideString script = [] {
+        text::WideString lines;
+        for (int i = 0; i < 100000; ++i) lines += u"total = total + item;\r\n";
+        return lines;
+    }();
+    return script;
+}
+
+void ReplaceAllMatches(benchmark::State& state) {
+    toolkit::FindRequest request;
+    request.action = toolkit::FindRequest::Action::ReplaceAll;
+    request.what = u"item";
+    request.with = u"items[i]";
+    for (auto _ : state) {
+        state.PauseTiming();
+        IDEForm->Text->SetText(ManyMatches());
+        state.ResumeTiming();
+        IDEForm->FindRequested(request);
+    }
+}
+
+void SetTextOfTheReplacedScript(benchmark::State& state) {
+    IDEForm->Text->SetText(ManyMatches());
+    toolkit::FindRequest request;
+    request.action = toolkit::FindRequest::Action::ReplaceAll;
+    request.what = u"item";
+    request.with = u"items[i]";
+    IDEForm->FindRequested(request);
+    const text::WideString replaced = IDEForm->Text->GetText();
+    for (auto _ : state) IDEForm->Text->SetText(replaced);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,9 +280,21 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SetText/result100000", SetSameResultAlone)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("GetText/16MiB", GetTextOfBigScript)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Find/16MiB/ignoring case", FindInBigScript, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Find/16MiB/matching case", FindInBigScript, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReplaceAll/100000", ReplaceAllMatches)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SetText/replaced100000", SetTextOfTheReplacedScript)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // What the benchmarks left in Text is nothing to ask about.
+    IDEForm->SavedText = IDEForm->Text->GetText();
     IDEForm->Close();
     return 0;
 }
