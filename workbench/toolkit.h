@@ -95,7 +95,9 @@ public:
     // program ran out of memory, or it refused them). Line breaks
     // inside an entry do not break the line: "\nB" shows as "B". Afterwards
     // the caret is at the end and the last line in view, as appending the
-    // lines one at a time leaves the control.
+    // lines one at a time leaves the control, but the view does not move
+    // sideways: at the left (unless the user scrolled), the start of every
+    // line shows.
     virtual void Append(std::span<const text::WideString> entries) = 0;
     // Replaces the whole text (lines joined by CR LF) as one edit that the
     // user can take back with the toolkit's undo key; the caret goes to the

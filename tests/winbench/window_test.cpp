@@ -585,18 +585,19 @@ Gutter GutterOf(const std::string& drawn) {
 // status line, and find and replace through the system's dialogs.
 TEST_F(Workbench, CtrlFAndTheGutterFindTheWayInTheScript) {
     UseDouble("recording");
-    Answer("GetLog", "Uncaught ReferenceError: boom\r\n\tat [text]:42\r\n");
+    // A last line wider than Log.
+    Answer("GetLog", "Uncaught ReferenceError: boom\r\n\tat [text]:42\r\n" + std::string(300, 'w'));
     std::string script;
     for (int i = 1; i <= 60; ++i)
         script += (i > 1 ? "\\nline " : "line ") + std::to_string(100 + i);
     // Each line "line 1NN" and its CR LF: 10 characters.
     const std::string look = "view Text\nread Gutter\nread Status\n";
     const Report report =
-        Drive("start zalbench.exe\ntype " + script + "\nkeys F5\n" + look +  // 0: run, marked
-              "keys F8\n" + look +                                           // 1: to the mark
-              "keys Ctrl+Home\n" + look +                                    // 2
-              "keys Ctrl+End\nkeys Enter\n" + look +                         // 3: a line more
-              "keys Backspace\n" + look +                                       // 4
+        Drive("start zalbench.exe\ntype " + script + "\nkeys F5\nwhere Log 0\n" + look +  // 0
+              "keys F8\n" + look +                    // 1: to the mark
+              "keys Ctrl+Home\n" + look +             // 2
+              "keys Ctrl+End\nkeys Enter\n" + look +  // 3: a line more
+              "keys Backspace\n" + look +             // 4
               "keys Ctrl+Home\nkeys Ctrl+F\ndialog\ntype line 15\npress Find Next\n" + look +  // 5
               "keys F3\n" + look +  // 6: F3 in the dialog: Find Next there, as in Notepad
               "keys Esc\nnodialog\nfocus\nkeys Shift+F3\n" + look +  // 7
@@ -615,6 +616,12 @@ TEST_F(Workbench, CtrlFAndTheGutterFindTheWayInTheScript) {
             EXPECT_EQ(gutter.numbers[n], gutter.numbers[n - 1] + 1);
         }
     }
+    // Log shows the start of its lines: its last line, wider than it, did
+    // not scroll it sideways.
+    const std::vector<int> logStart = Numbers(report("where"));
+    ASSERT_EQ(logStart.size(), 2u);
+    EXPECT_GE(logStart[0], 0);
+    EXPECT_LT(logStart[0], 10);
     // The run marked line 42 and showed it; F8 went there.
     EXPECT_EQ(GutterOf(report("Gutter", 0)).marked, 42);
     EXPECT_EQ(report("Status", 0), "Text  Ln 60, Col 9");

@@ -275,11 +275,14 @@ TEST_F(QtWindow, ALongResultIsKeptWholeAndShownFromItsStart) {
     EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), edit->width() / 4);
 }
 
+// The last line in view, and the start of every line: a last line wider
+// than the pane does not scroll it sideways.
 TEST_F(QtWindow, LogAndStacksEndWithTheirLastLineInView) {
     std::string lines;
     for (int i = 0; i < 10000; ++i) lines += "line " + std::to_string(i) + "\r\n";
-    Answer("GetLog", lines + "Uncaught Error: the last line");
-    Answer("GetFunctionStack", lines + "last()");
+    const std::string wide(400, 'w');
+    Answer("GetLog", lines + "Uncaught Error: the last line " + wide);
+    Answer("GetFunctionStack", lines + "last() " + wide);
     Open();
     QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
     for (const char* name : {"Log", "Stacks"}) {
@@ -288,7 +291,11 @@ TEST_F(QtWindow, LogAndStacksEndWithTheirLastLineInView) {
         EXPECT_GT(bar->maximum(), 0) << name;
         EXPECT_EQ(bar->value(), bar->maximum()) << name;
         EXPECT_EQ(memo->Position(), memo->Text().Size()) << name;
-        EXPECT_TRUE(memo->viewport()->rect().contains(memo->CaretRect())) << name;
+        const QRect caret = memo->CaretRect();
+        EXPECT_GE(caret.top(), 0) << name;
+        EXPECT_LE(caret.bottom(), memo->viewport()->height()) << name;
+        EXPECT_GT(memo->horizontalScrollBar()->maximum(), 0) << name;
+        EXPECT_EQ(memo->horizontalScrollBar()->value(), 0) << name;
     }
 }
 

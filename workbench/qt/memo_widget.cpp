@@ -477,8 +477,13 @@ void MemoWidget::AppendAtEnd(std::u16string_view text) {
     goalX_ = -1;
     Announce(end, {}, text);
     TextChanged(line, text_.LineCount() - 1);
+    // The last line into view, the view staying where the user scrolled it
+    // sideways (at the left unless they did): the start of each line stays
+    // in view.
+    const int across = horizontalScrollBar()->value();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     ShowPosition(caret_);
+    horizontalScrollBar()->setValue(across);
 }
 
 void MemoWidget::Clear() {

@@ -48,7 +48,8 @@ public:
     // copied: the text given is taken, and the one it replaces kept for undo.
     void ReplaceAll(TextStore&& text);
     // Adds the characters at the end, not as an edit the user can undo; the
-    // caret goes to the end and the last line into view.
+    // caret goes to the end and the last line into view, the view staying
+    // where it was sideways.
     void AppendAtEnd(std::u16string_view text);
     // Replaces the characters from `from` to `to` as an edit of the user's,
     // which the undo key takes back; nothing in a read-only memo.

@@ -303,6 +303,12 @@ public:
         // control, else one replacement at the end, kept out of the undo
         // buffer. The caret then goes after the last line, which scrolls it
         // into view as appending line by line would.
+        // The view stays where the user scrolled it sideways, at the left
+        // unless they did: the start of each line stays in view.
+        SCROLLINFO across = {};
+        across.cbSize = sizeof across;
+        across.fMask = SIF_POS;
+        GetScrollInfo(hwnd_, SB_HORZ, &across);
         if (length == 0) {
             SetWindowTextW(hwnd_, block.c_str());
         } else {
@@ -313,6 +319,11 @@ public:
         if (!Holds(end, static_cast<size_t>(length), block)) throw std::bad_alloc();
         SendMessageW(hwnd_, EM_SETSEL, end, end);
         SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+        if (across.nPos == 0) {
+            SendMessageW(hwnd_, WM_HSCROLL, SB_LEFT, 0);
+        } else {
+            SendMessageW(hwnd_, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, across.nPos), 0);
+        }
         holdsLines_ = true;
     }
 
