@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "doubles/mapped_file.h"
 #include "platform/text.h"
@@ -29,6 +31,7 @@ struct Double : ZalInstance {
     std::string textsDir;
     std::string recordFile;
     std::string say;
+    int runMilliseconds = 0;  // how long RunText takes
     text::WideString answer;  // the last text returned, valid until the next call
     text::Bytes raw;          // a UTF-8 file's bytes
     MappedFile utf16;         // a UTF-16 file's text, returned as it is
@@ -120,6 +123,9 @@ WideText ZAL_CALL Runner(ZalInstance* self, WideText script, WideText param, Zal
     const std::string& say = Self(self)->say;
     if (!say.empty()) [[maybe_unused]]
         const auto written = write(1, say.data(), say.size());
+    if (const int wait = Self(self)->runMilliseconds; wait > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    }
     return Answer(self, Name);
 }
 
@@ -178,6 +184,7 @@ ZalInt GetInterface(ZalInstance** instance) {
     d->textsDir = Environment("ZAL_DOUBLE_TEXTS");
     d->recordFile = recordFile;
     d->say = Environment("ZAL_DOUBLE_SAY");
+    d->runMilliseconds = std::atoi(Environment("ZAL_DOUBLE_RUN_MS").c_str());
     *instance = d;
     return 1;
 }

@@ -116,6 +116,8 @@ public:
     void SetWantTabs(bool wantTabs) { peer_.SetWantTabs(wantTabs); }
     // A new undo history: the edits so far cannot be taken back.
     void ClearUndo() { peer_.ClearUndo(); }
+    // The length of GetText(), without reading it.
+    size_t GetTextLen() const { return peer_.TextLength(); }
     // Lines counted from 1, as an editor shows them.
     int LineCount() const { return peer_.LineCount(); }
     int CaretLine() const { return peer_.CaretLine() + 1; }
@@ -166,6 +168,8 @@ class TLabel : public TControl {
 public:
     explicit TLabel(toolkit::Label& peer) : TControl(peer), peer_(peer) {}
     void SetCaption(text::WideView caption) { peer_.SetText(caption); }
+    void SetHint(text::WideView hint) { peer_.SetHint(hint); }
+    void SetRightAligned(bool right) { peer_.SetRightAligned(right); }
 
 private:
     toolkit::Label& peer_;

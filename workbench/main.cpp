@@ -131,7 +131,8 @@ TIDELayout IDELayout(int clientWidth, int clientHeight) {
         .Result = {89, 338, 430, 21},
         .Log = {8, 384, 511, 140},
         .Stacks = {525, 8, 335, 516},
-        .Status = {8, 363, 511, 19},
+        .Status = {8, 363, 351, 19},
+        .FileStatus = {359, 363, 160, 19},
     };
     // Negative when smaller: the parts shrink the way they grow.
     const int wider = std::max(clientWidth, kMinClientWidth) - kClientWidth;
@@ -145,6 +146,8 @@ TIDELayout IDELayout(int clientWidth, int clientHeight) {
     layout.Result.width += left;
     layout.Status.top += upper;
     layout.Status.width += left;
+    layout.FileStatus.top += upper;
+    layout.FileStatus.left += left;
     layout.Log.top += upper;
     layout.Log.width += left;
     layout.Log.height += taller - upper;
@@ -159,6 +162,8 @@ TIDEForm::TIDEForm(TApplication* owner) : TForm(owner, kWindow) {
     ConnectEvents();
     BindInterpreter();
     RestoreRecovery();
+    ShowFileStatus();
+    ShowStatus();
 }
 
 void TIDEForm::CreateControls() {
@@ -170,6 +175,8 @@ void TIDEForm::CreateControls() {
     Log = AddMemo(ZAL_WIDE("Log"), at.Log);
     Stacks = AddMemo(ZAL_WIDE("Stacks"), at.Stacks);
     Status = AddLabel(ZAL_WIDE("Status"), at.Status);
+    FileStatus = AddLabel(ZAL_WIDE("FileStatus"), at.FileStatus);
+    FileStatus->SetRightAligned(true);
     Text->SetLineNumbers(true);
     ActivePane = Text;
     // The script is edited as in any editor, tabs included; what the
@@ -311,11 +318,18 @@ void TIDEForm::ShowText(TControl* pane, text::WideView name, size_t characters,
 }
 
 void TIDEForm::RunAction(TObject* Sender) {
-    // Also when the run fails: first the usual cursor, then the focus.
+    // Also when the run fails: first the usual cursor, then the focus and
+    // the caret's place in the status line.
     struct FocusBack {
-        TMemo* memo;
-        ~FocusBack() { memo->SetFocus(); }
-    } focusBack{Text};
+        TIDEForm* form;
+        ~FocusBack() {
+            form->Text->SetFocus();
+            form->ShowStatus();
+        }
+    } focusBack{this};
+    // The run holds the one thread until it ends: the status line says so,
+    // drawn before the busy cursor holds back the window's drawing.
+    Status->SetCaption(ZAL_WIDE("Running..."));
     const TBusyCursor busy(*Application);
     // A script that never ends holds the window until it is ended from
     // outside: unsaved changes are kept on disk first. A copy that cannot be
@@ -348,6 +362,7 @@ void TIDEForm::SetMark(int line) {
 
 void TIDEForm::TextChange(TObject* /*Sender*/) {
     searchMessage_.clear();
+    ShowFileStatus();
     if (MarkedLine == 0) return;
     // The edit ended on the caret's line; it added lines (or took them)
     // just before.
@@ -475,6 +490,7 @@ void TIDEForm::FindRequested(const toolkit::FindRequest& Request) {
             // One edit, which one undo takes back.
             Text->SetText(replaced.text);
             SetMark(0);
+            ShowFileStatus();
             searchMessage_ = ZAL_WIDE("Replaced ") +
                              text::FromUtf8(std::to_string(replaced.count)) +
                              (replaced.count == 1 ? ZAL_WIDE(" match") : ZAL_WIDE(" matches"));
@@ -508,6 +524,7 @@ bool TIDEForm::FindIn(TCustomEdit* pane, const toolkit::FindRequest& request) {
 void TIDEForm::FormResize(TObject* /*Sender*/) {
     const TIDELayout at = IDELayout(ClientWidth(), ClientHeight());
     Status->SetBounds(at.Status);
+    FileStatus->SetBounds(at.FileStatus);
     Text->SetBounds(at.Text);
     Run->SetBounds(at.Run);
     Result->SetBounds(at.Result);
@@ -527,7 +544,20 @@ void TIDEForm::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
     RemoveRecovery();
 }
 
-bool TIDEForm::Modified() const { return Text->GetText() != SavedText; }
+bool TIDEForm::Modified() const {
+    // Most edits change the length: the text is read only when it might
+    // be the one saved.
+    return Text->GetTextLen() != SavedText.size() || Text->GetText() != SavedText;
+}
+
+void TIDEForm::ShowFileStatus(std::optional<bool> modified) {
+    text::WideString shown(FileName.empty() ? text::WideView(ZAL_WIDE("Untitled"))
+                                            : BareName(FileName));
+    if (modified ? *modified : Modified()) shown.append(ZAL_WIDE(" *"));
+    FileStatus->SetCaption(shown);
+    FileStatus->SetHint(FileName.empty() ? text::WideView(ZAL_WIDE("Not saved to a file yet"))
+                                         : text::WideView(FileName));
+}
 
 bool TIDEForm::QuerySave() {
     if (!Modified()) return true;
@@ -669,6 +699,8 @@ void TIDEForm::MarkSaved(text::WideString content, text::WideView fileName) {
     FileName = fileName;
     FileStamp.reset();
     RemoveRecovery();
+    // Text holds what was saved: nothing to read it again for.
+    ShowFileStatus(false);
 }
 
 text::WideString TIDEForm::SaveRecovery(const text::WideString& script) {

@@ -24,7 +24,7 @@
 // The status line stands in the band between Run and Result and Log, as
 // wide as Result reaches, moving with them.
 struct TIDELayout {
-    toolkit::Bounds Text, Run, Result, Log, Stacks, Status;
+    toolkit::Bounds Text, Run, Result, Log, Stacks, Status, FileStatus;
 };
 TIDELayout IDELayout(int clientWidth, int clientHeight);
 
@@ -48,6 +48,12 @@ public:
     // The caret's place in the pane that has the focus, and what a search
     // found; no tab stop.
     TLabel* Status = nullptr;
+    // The script's file name (or "Untitled") and " *" while Text holds
+    // unsaved changes; its full name in the tooltip.
+    TLabel* FileStatus = nullptr;
+    // Shows the file's name and whether Text holds unsaved changes (looked
+    // at, unless told).
+    void ShowFileStatus(std::optional<bool> modified = std::nullopt);
 
     // Runs the script in Text and shows the result, the log and the stacks.
     void RunClick(TObject* Sender);

@@ -108,6 +108,8 @@ public:
     // Forgets every edit so far: the undo key has nothing to take back until
     // the next one.
     virtual void ClearUndo() = 0;
+    // The length of Text(), without reading it.
+    virtual size_t TextLength() const = 0;
     // How many lines the control shows (an empty control shows one), and the
     // line the caret is on, counted from 0.
     virtual int LineCount() const = 0;
@@ -166,7 +168,13 @@ public:
 // read by assistive technology.
 class Label : public Control {
 public:
+    // Shows the text at once: it is drawn before this returns, so that it
+    // shows also while the program then keeps the thread busy.
     virtual void SetText(text::WideView content) = 0;
+    // The tooltip shown when the mouse rests on the label.
+    virtual void SetHint(text::WideView hint) = 0;
+    // The text against the label's right edge, else its left.
+    virtual void SetRightAligned(bool right) = 0;
 };
 
 // Keys the forms can bind to the whole window.

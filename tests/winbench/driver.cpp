@@ -11,7 +11,7 @@
 //   patience <seconds>       how long to wait for the program to answer from
 //                            now on (20 seconds at start)
 //   read <control>           the control's text (Text, Run, Result, Log, Stacks,
-//                            Status; Gutter: the line numbers Text's gutter
+//                            Status, FileStatus; Gutter: the line numbers Text's gutter
 //                            drew, a marked one with '*')
 //   length <control>         the length of the control's text: "length=N"
 //   lastline <control>       the last line of an edit: "lastline=..."
@@ -33,6 +33,9 @@
 //                            while it is the active window)
 //   press <button>           click the button of the dialog in front, which
 //                            stays open (Find, Replace)
+//   running                  press F5 and, while the run holds the program,
+//                            read its status line without a message to it:
+//                            "running=<status>"; then wait for the run to end
 //   attrib <file> <R|->      make the file read-only, or writable again
 //   drop <file>              with the hook: drop the file on the window
 //   painted <control>        what the screen shows of the control: "painted=N"
@@ -98,7 +101,8 @@
 namespace {
 
 // Controls carry these IDs, in tab order.
-const wchar_t* const kControls[] = {L"Text", L"Run", L"Result", L"Log", L"Stacks", L"Status"};
+const wchar_t* const kControls[] = {L"Text",   L"Run",    L"Result",    L"Log",
+                                    L"Stacks", L"Status", L"FileStatus"};
 constexpr int kFirstControlId = 100;
 constexpr int kTextGutterId = 200;
 DWORD patience = 20000;  // milliseconds for the program to answer (see "patience")
@@ -277,6 +281,7 @@ public:
         if (verb == "altf4") return Close(true, argument);
         if (verb == "answer") return Answer(argument, true);
         if (verb == "press") return Press(argument);
+        if (verb == "running") return Running();
         if (verb == "doubleclick") return DoubleClick(argument);
         if (verb == "kill") return Kill();
         throw Failure{"unknown command: " + verb};
@@ -885,6 +890,24 @@ private:
         if (plain != s.caption) return TRUE;
         s.found = child;
         return FALSE;
+    }
+
+    void Running() {
+        Foreground();
+        INPUT keys[] = {Key(VK_F5, false), Key(VK_F5, true)};
+        SendInput(2, keys, sizeof(INPUT));
+        const HWND status = Control("Status");
+        const DWORD until = GetTickCount() + patience;
+        std::string shown;
+        do {
+            wchar_t content[256] = {};
+            InternalGetWindowText(status, content, 256);
+            shown = Utf8(content);
+            if (shown == "Running...") break;
+            Sleep(10);
+        } while (GetTickCount() < until);
+        Say("running=" + shown);
+        Settle(2);
     }
 
     // Clicks the button of the dialog in front, which stays open, and waits

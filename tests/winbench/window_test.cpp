@@ -648,6 +648,22 @@ TEST_F(Workbench, CtrlFAndTheGutterFindTheWayInTheScript) {
     EXPECT_EQ(report("Text", 1).substr(0, 20), "line 101\r\nline 102\r\n");
 }
 
+// While a run holds the program, the status line says so (the busy pointer
+// with it: the form's tests see its order); afterwards the status line tells
+// the caret's place again.
+TEST_F(Workbench, ARunSaysItRunsWhileItHoldsTheWindow) {
+    UseDouble("recording");
+    const Report report = Drive(
+        "start zalbench.exe\nread FileStatus\ntype x = 1\nrunning\nread Status\n"
+        "read FileStatus\nclose Don't Save\n",
+        {{"ZAL_DOUBLE_RUN_MS", "3000"}});
+    EXPECT_EQ(report("running"), "Running...");
+    EXPECT_EQ(report("Status"), "Text  Ln 1, Col 6");
+    // The file's name, and that the script is not saved.
+    EXPECT_EQ(report("FileStatus", 0), "Untitled");
+    EXPECT_EQ(report("FileStatus", 1), "Untitled *");
+}
+
 // Ctrl+G asks for a line and puts the caret at its start, in view; Esc and
 // Cancel leave the caret where it was.
 TEST_F(Workbench, CtrlGGoesToTheLineAsked) {

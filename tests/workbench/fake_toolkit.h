@@ -133,6 +133,7 @@ struct Memo : FakeText<toolkit::Memo> {
     void SetReadOnly(bool value) override { readOnly = value; }
     void SetWantTabs(bool value) override { wantTabs = value; }
     void ClearUndo() override { ++undoClears; }
+    size_t TextLength() const override { return typed.size(); }
     // The lines of `typed`, split at CR LF.
     int LineCount() const override;
     int CaretLine() const override { return caretLine; }
@@ -166,7 +167,16 @@ struct Dialog {
 
 struct Label : Fake<toolkit::Label> {
     std::string shown;  // as UTF-8
-    void SetText(text::WideView content) override { shown = text::ToUtf8(content); }
+    // Each text shown, with how many events came before it.
+    std::vector<std::pair<std::string, size_t>> history;
+    void SetText(text::WideView content) override {
+        shown = text::ToUtf8(content);
+        history.emplace_back(shown, events->size());
+    }
+    std::string hint;
+    bool rightAligned = false;
+    void SetHint(text::WideView content) override { hint = text::ToUtf8(content); }
+    void SetRightAligned(bool right) override { rightAligned = right; }
 };
 
 struct Button : Fake<toolkit::Button> {

@@ -130,8 +130,10 @@ TEST_F(RecordingDouble, WindowLayoutCaptionsAndTabOrder) {
         {"edit", "Result", 89, 338, 430, 21, ""},
         {"memo", "Log", 8, 384, 511, 140, ""},
         {"memo", "Stacks", 525, 8, 335, 516, ""},
-        // The status line, in the band between Run and Result and Log.
-        {"label", "Status", 8, 363, 511, 19, ""},
+        // The status line, in the band between Run and Result and Log: the
+        // caret's place, then the file's name.
+        {"label", "Status", 8, 363, 351, 19, ""},
+        {"label", "FileStatus", 359, 363, 160, 19, ""},
     };
     ASSERT_EQ(window->controls.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -421,8 +423,8 @@ TEST(Layout, AtEverySizeTheControlsStayApartInsideTheClientArea) {
     for (int width = 600; width <= 1400; width += 7) {
         for (int height = 400; height <= 1000; height += 11) {
             const TIDELayout at = IDELayout(width, height);
-            const toolkit::Bounds controls[] = {at.Text, at.Run,    at.Result,
-                                                at.Log,  at.Stacks, at.Status};
+            const toolkit::Bounds controls[] = {at.Text,   at.Run,    at.Result,    at.Log,
+                                                at.Stacks, at.Status, at.FileStatus};
             const std::string where = std::to_string(width) + " x " + std::to_string(height);
             for (const toolkit::Bounds& c : controls) {
                 EXPECT_GE(c.left, 8) << where;
@@ -447,7 +449,9 @@ TEST(Layout, AtEverySizeTheControlsStayApartInsideTheClientArea) {
             EXPECT_EQ(at.Log.top + at.Log.height, height - 8) << where;
             // The status line under Run and Result, as wide as they reach.
             EXPECT_EQ(at.Status.top, at.Run.top + 27) << where;
-            EXPECT_EQ(at.Status.left + at.Status.width, at.Result.left + at.Result.width) << where;
+            EXPECT_EQ(at.Status.left + at.Status.width, at.FileStatus.left) << where;
+            EXPECT_EQ(at.FileStatus.left + at.FileStatus.width, at.Result.left + at.Result.width)
+                << where;
         }
     }
 }
@@ -1154,6 +1158,48 @@ TEST_F(Finding, ReplaceTakesTheMatchSelectedAndReplaceAllIsOneEdit) {
     Ask(Action::ReplaceAll, u"beta", u"[b]");
     EXPECT_EQ(Text().sets, sets + 1);
     EXPECT_EQ(Status(), "Text  Ln 1, Col 1    Cannot find \"beta\"");
+}
+
+TEST_F(Editor, TheStatusLineNamesTheFileAndMarksUnsavedChanges) {
+    auto& file = *window->labels.at("FileStatus");
+    EXPECT_TRUE(file.rightAligned);
+    const auto type = [&](size_t from, size_t to, const std::u16string& typing) {
+        Text().Select(from, to);
+        Text().Type(typing);
+        return file.shown;
+    };
+    EXPECT_EQ(type(0, 0, u"x"), "Untitled *");
+    EXPECT_EQ(type(0, 1, u""), "Untitled");  // back to the text saved
+    EXPECT_EQ(file.hint, "Not saved to a file yet");
+    Choose(Path("a.es"));
+    CtrlS();
+    EXPECT_EQ(file.shown, "a.es");
+    EXPECT_EQ(file.hint, Path("a.es"));
+    EXPECT_EQ(type(2, 2, u"yy"), "a.es *");
+    EXPECT_EQ(type(2, 4, u""), "a.es");
+    EXPECT_EQ(type(0, 1, u"T"), "a.es *");  // as long as the text saved, not the same
+    EXPECT_EQ(type(0, 1, u"t"), "a.es");
+    type(0, 0, u"!");
+    window->saveAnswers = {toolkit::SaveAnswer::DontSave};
+    EXPECT_TRUE(window->Press(toolkit::Key::N, true));
+    EXPECT_EQ(file.shown, "Untitled");
+    WriteFile(Path("b.es"), "b");
+    Choose(Path("b.es"));
+    CtrlO();
+    EXPECT_EQ(file.shown, "b.es");
+}
+
+TEST_F(Finding, ARunSaysItRunsBeforeTheBusyCursorAndTheStatusComesBackAfter) {
+    Text().Select(3, 3);
+    auto& status = *window->labels.at("Status");
+    status.history.clear();
+    window->Click("Run");
+    ASSERT_GE(status.history.size(), 2u);
+    EXPECT_EQ(status.history.front().first, "Running...");
+    // Before the busy cursor, and before Text was read for the run.
+    EXPECT_EQ(status.history.front().second, 0u);
+    EXPECT_EQ(events().front(), "busy");
+    EXPECT_EQ(status.shown, "Text  Ln 1, Col 4");
 }
 
 TEST_F(Finding, AFailedRunMarksItsLineUntilTheLineIsEditedOrTheNextRun) {

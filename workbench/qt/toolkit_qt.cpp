@@ -245,6 +245,12 @@ public:
     void SetWantTabs(bool wantTabs) override { widget_->SetWantTabs(wantTabs); }
     void ClearUndo() override { widget_->ClearUndo(); }
 
+    size_t TextLength() const override {
+        // A CR before each line break.
+        const memo::TextStore& lines = widget_->Text();
+        return static_cast<size_t>(lines.Size() + lines.LineCount() - 1);
+    }
+
     int LineCount() const override {
         return static_cast<int>(std::min<memo::TextStore::Pos>(widget_->Text().LineCount(),
                                                                std::numeric_limits<int>::max()));
@@ -424,7 +430,13 @@ public:
     }
     void SetText(text::WideView content) override {
         const QString shown = ToQt(content);
-        if (widget_->text() != shown) widget_->setText(shown);
+        if (widget_->text() == shown) return;
+        widget_->setText(shown);
+        if (widget_->isVisible()) widget_->repaint();
+    }
+    void SetHint(text::WideView hint) override { widget_->setToolTip(ToQt(hint)); }
+    void SetRightAligned(bool right) override {
+        widget_->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
 };
 
@@ -800,6 +812,9 @@ public:
     void SetBusy(bool busy) override {
         if (busy) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            // The busy pointer goes to the screen before the program holds
+            // the thread.
+            QGuiApplication::sync();
         } else {
             QApplication::restoreOverrideCursor();
         }

@@ -347,6 +347,10 @@ public:
 
     void ClearUndo() override { SendMessageW(hwnd_, EM_EMPTYUNDOBUFFER, 0, 0); }
 
+    size_t TextLength() const override {
+        return static_cast<size_t>(std::max(0, GetWindowTextLengthW(hwnd_)));
+    }
+
     int LineCount() const override {
         return std::max(1, static_cast<int>(SendMessageW(hwnd_, EM_GETLINECOUNT, 0, 0)));
     }
@@ -651,10 +655,54 @@ public:
 class Win32Label : public Win32Control<Label> {
 public:
     Win32Label(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {}
+    ~Win32Label() {
+        if (tooltip_) DestroyWindow(tooltip_);
+    }
+    Win32Label(const Win32Label&) = delete;
+    Win32Label& operator=(const Win32Label&) = delete;
+
+    void SetHint(text::WideView hint) override {
+        hint_ = Terminated(hint);
+        if (!tooltip_) {
+            tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                       WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, host_.Handle(),
+                                       nullptr, GetModuleHandleW(nullptr), nullptr);
+            if (!tooltip_) return;
+            TOOLINFOW tool = Tool();
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        } else {
+            TOOLINFOW tool = Tool();
+            SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+
+    void SetRightAligned(bool right) override {
+        LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_RIGHT);
+        if (right) style |= SS_RIGHT;
+        SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+    }
     void SetText(text::WideView content) override {
         const text::WideString shown = Terminated(content);
-        if (WindowText(hwnd_) != shown) SetWindowTextW(hwnd_, shown.c_str());
+        if (WindowText(hwnd_) == shown) return;
+        SetWindowTextW(hwnd_, shown.c_str());
+        UpdateWindow(hwnd_);
     }
+
+private:
+    TOOLINFOW Tool() {
+        TOOLINFOW tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = host_.Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+        tool.lpszText = hint_.data();
+        return tool;
+    }
+
+    text::WideString hint_;
+    HWND tooltip_ = nullptr;
 };
 
 class Win32Button : public Win32Control<Button> {
@@ -891,7 +939,8 @@ public:
 
     Label& AddLabel(text::WideView /*name*/, const Bounds& bounds) override {
         const HWND hwnd = AddControl(
-            L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE, 0, L"", false);
+            L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS | SS_CENTERIMAGE | SS_NOTIFY, 0, L"",
+            false);
         labels_.push_back(std::make_unique<Win32Label>(AsHost(), hwnd, bounds));
         return *labels_.back();
     }
@@ -1103,6 +1152,8 @@ public:
         busy_ = busy;
         if (busy) {
             previousCursor_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            // The busy pointer shows before the program holds the thread.
+            GdiFlush();
             for (Win32Window* window : windows_) {
                 if (window->hwnd_) SendMessageW(window->hwnd_, WM_SETREDRAW, FALSE, 0);
             }
