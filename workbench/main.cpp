@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,62 @@ text::WideString Quoted(text::WideView before, text::WideView fileName) {
 // The recovery copy: one file in the program's state folder.
 constexpr WideChar kStateFolder[] = ZAL_WIDE("zalbench");
 constexpr WideChar kRecoveryFile[] = ZAL_WIDE("recovery.es");
+// Beside it, what the copy was edited from: the file's full name, how it
+// stood on disk when opened or last saved, and how it writes its text.
+//   file <full name, UTF-8>
+//   stamp <device> <identity> <size> <modified> <changed>
+//   form <line end: 0 LF, 1 CR LF, 2 CR> <byte-order mark: 0 or 1>
+constexpr WideChar kRecoveryInfo[] = ZAL_WIDE("recovery.file");
+constexpr size_t kRecoveryInfoLimit = 64 * 1024;
+
+std::string RecoveryInfo(text::WideView fileName, const std::optional<file_stamp::Stamp>& stamp,
+                         const script_files::Form& form) {
+    std::string info = "file " + text::ToUtf8(fileName) + "\n";
+    if (stamp) {
+        info += "stamp " + std::to_string(stamp->device) + " " + std::to_string(stamp->identity) +
+                " " + std::to_string(stamp->size) + " " + std::to_string(stamp->modified) + " " +
+                std::to_string(stamp->changed) + "\n";
+    }
+    info += "form " + std::to_string(static_cast<int>(form.lineEnd)) + " " +
+            (form.byteOrderMark ? "1" : "0") + "\n";
+    return info;
+}
+
+// What RecoveryInfo wrote; a line that does not read as written is left
+// out (a file name that no longer reads leaves the script unnamed).
+struct Recovered {
+    text::WideString fileName;
+    std::optional<file_stamp::Stamp> stamp;
+    std::optional<script_files::Form> form;
+};
+
+Recovered ReadRecoveryInfo(const std::string& info) {
+    Recovered recovered;
+    std::istringstream lines(info);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("file ")) {
+            recovered.fileName = text::FromUtf8(line.substr(5));
+        } else if (line.starts_with("stamp ")) {
+            std::istringstream fields(line.substr(6));
+            file_stamp::Stamp stamp;
+            if (fields >> stamp.device >> stamp.identity >> stamp.size >> stamp.modified >>
+                stamp.changed) {
+                recovered.stamp = stamp;
+            }
+        } else if (line.starts_with("form ")) {
+            std::istringstream fields(line.substr(5));
+            int lineEnd = 0, mark = 0;
+            if (fields >> lineEnd >> mark && lineEnd >= 0 && lineEnd <= 2 &&
+                (mark == 0 || mark == 1)) {
+                recovered.form =
+                    script_files::Form{.lineEnd = static_cast<script_files::LineEnd>(lineEnd),
+                                       .byteOrderMark = mark == 1};
+            }
+        }
+    }
+    return recovered;
+}
 // The largest recovery copy read back at start (the script was never
 // limited in size while it was typed).
 constexpr size_t kRecoveryLimit = size_t{256} * 1024 * 1024;
@@ -709,11 +766,19 @@ text::WideString TIDEForm::SaveRecovery(const text::WideString& script) {
     const auto folder = state_folder::Find(kStateFolder, true, why);
     if (folder) {
         const text::WideString name = state_folder::Join(*folder, kRecoveryFile);
-        if (file::ReplaceSafely(name, text::ToUtf8(script), why)) {
+        const text::WideString info = state_folder::Join(*folder, kRecoveryInfo);
+        // The file's name first: a copy is never given back under no name,
+        // or another's, when only one of the two could be written.
+        const bool named =
+            FileName.empty()
+                ? file_stamp::Remove(info)
+                : file::ReplaceSafely(info, RecoveryInfo(FileName, FileStamp, FileForm), why);
+        if (named && file::ReplaceSafely(name, text::ToUtf8(script), why)) {
             recoveryHeld_ = true;
             recoveryText_ = script;
             return {};
         }
+        if (why.empty()) why = "its file's name could not be written";
         return Quoted(ZAL_WIDE("No recovery copy of the script before this run:"), name) +
                ZAL_WIDE(": ") + text::FromUtf8(why);
     }
@@ -724,6 +789,7 @@ void TIDEForm::RemoveRecovery() {
     if (!recoveryHeld_) return;
     std::string why;
     if (const auto folder = state_folder::Find(kStateFolder, false, why)) {
+        file_stamp::Remove(state_folder::Join(*folder, kRecoveryInfo));
         if (file_stamp::Remove(state_folder::Join(*folder, kRecoveryFile))) {
             recoveryHeld_ = false;
             recoveryText_.clear();
@@ -747,7 +813,20 @@ void TIDEForm::RestoreRecovery() {
     Text->SetText(text::FromUtf8(bytes));
     Text->ClearUndo();
     recoveryHeld_ = true;
-    text::WideString line = ZAL_WIDE("Recovered the unsaved script copied at ");
+    // The file it was edited from, if any: the script comes back unsaved
+    // under that name, and a save asks first when the file changed since.
+    std::string info;
+    if (script_file::Read(state_folder::Join(*folder, kRecoveryInfo), kRecoveryInfoLimit, info,
+                          why)) {
+        const Recovered recovered = ReadRecoveryInfo(info);
+        FileName = recovered.fileName;
+        FileStamp = recovered.stamp;
+        if (recovered.form) FileForm = *recovered.form;
+    }
+    text::WideString line =
+        FileName.empty() ? text::WideString(ZAL_WIDE("Recovered the unsaved script copied at "))
+                         : Quoted(ZAL_WIDE("Recovered the unsaved script of"), FileName) +
+                               ZAL_WIDE(" copied at ");
     line.append(file_stamp::LocalTime(*stamp));
     line.append(ZAL_WIDE(", before a window that was ended without closing"));
     Log->Lines->Add(line);

@@ -1281,6 +1281,52 @@ TEST_F(Recovery, AStartAfterAWindowWasEndedGivesTheScriptBack) {
     EXPECT_FALSE(fs::exists(Copy()));
 }
 
+TEST_F(Recovery, ACopyKeepsTheFileItWasEditedFromAndComesBackUnderItsName) {
+    // Edited from a file, run: the copy and, beside it, the file's name,
+    // how it stood on disk and how it writes its text.
+    const fs::path script = dir.path() / "rec.es";
+    WriteFile(script, "\xEF\xBB\xBFone\r\n");
+    Open();
+    IDEForm->OpenFile(text::FromUtf8(script.string()));
+    Type(u"one\r\ntwo");
+    Click();
+    const fs::path info = Copy().parent_path() / "recovery.file";
+    const std::string written = ReadFile(info);
+    EXPECT_TRUE(written.starts_with("file " + script.string() + "\nstamp ")) << written;
+    EXPECT_TRUE(written.ends_with("\nform 1 1\n")) << written;  // CR LF, a byte-order mark
+    // The window is ended without closing: the copies stay for the next
+    // start, which gives the script back unsaved under the file's name.
+    const fs::path kept = dir.path() / "kept";
+    fs::create_directory(kept);
+    fs::copy(Copy(), kept / "recovery.es");
+    fs::copy(info, kept / "recovery.file");
+    window->saveAnswers = {toolkit::SaveAnswer::DontSave};
+    IDEForm->Close();
+    EXPECT_FALSE(fs::exists(info));  // a clean close removes both
+    application.reset();
+    IDEForm = nullptr;
+    fs::copy(kept / "recovery.es", Copy());
+    fs::copy(kept / "recovery.file", info);
+    Open();
+    EXPECT_EQ(text::ToUtf8(Text().typed), "one\r\ntwo");
+    EXPECT_EQ(text::ToUtf8(IDEForm->FileName), script.string());
+    EXPECT_EQ(window->labels.at("FileStatus")->shown, "rec.es *");
+    const std::string line = Utf8(*IDEForm->Log->Lines).back();
+    EXPECT_TRUE(line.starts_with("Recovered the unsaved script of \"" + script.string() +
+                                 "\" copied at 20"))
+        << line;
+    // Another program changed the file since: Ctrl+S asks first; No keeps
+    // the file, Yes writes the script in the file's own form.
+    WriteFile(script, "changed elsewhere, and longer");
+    window->yesNoAnswers = {false, true};
+    EXPECT_TRUE(window->Press(toolkit::Key::S, true));
+    EXPECT_EQ(ReadFile(script), "changed elsewhere, and longer");
+    EXPECT_EQ(window->questions.size(), 1u);
+    EXPECT_TRUE(window->Press(toolkit::Key::S, true));
+    EXPECT_EQ(ReadFile(script), "\xEF\xBB\xBFone\r\ntwo");
+    EXPECT_EQ(window->labels.at("FileStatus")->shown, "rec.es");
+}
+
 TEST_F(Recovery, ACopyThatCannotBeWrittenIsOneLogLineAndTheRunGoesOn) {
     WriteFile(dir.path() / "state", "a file, not a folder");
     Open();
