@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -281,6 +282,26 @@ TEST_F(Memo, EveryPositionOfShortAndLongLinesIsFoundWhereItIsDrawn) {
                 << repeat << " at " << at;
         }
     }
+}
+
+// A line whose glyphs come from a taller fallback font keeps its row: its
+// selection covers its row and no more, and the text of the next row shows.
+TEST_F(Memo, ALineOfFallbackGlyphsStaysInItsRow) {
+    Show(QString::fromUtf8("|a \xF0\x9F\x98\x80\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 b\n\nnext"));
+    memo->Select(0, memo->Text().LineEnd(0));
+    memo->clearFocus();
+    const QImage picture = memo->viewport()->grab().toImage();
+    const QColor highlight = memo->palette().color(QPalette::Highlight);
+    const int row = memo->CaretRect().height();
+    const int top = memo->RectAt(0).top();
+    int lowest = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixelColor(x, y) == highlight) lowest = std::max(lowest, y);
+        }
+    }
+    ASSERT_GE(lowest, 0) << "no selection drawn";
+    EXPECT_LT(lowest, top + row);
 }
 
 TEST_F(Memo, ALongLineEditedIsPlacedAsIfItWereNew) {

@@ -1314,7 +1314,16 @@ void MemoWidget::DrawLine(QPainter& painter, Pos line, double top, const QRect& 
             selections.push_back(range);
         }
         painter.setPen(colours.text().color());
-        layout.laidOut->draw(&painter, QPointF(left, top), selections, clip);
+        // Every line has the memo's one height: a line whose glyphs come
+        // from a taller fallback font (emoji, Devanagari) keeps the row's
+        // baseline, and neither it nor its selection reaches into the next
+        // row.
+        const QTextLine only = layout.laidOut->lineAt(0);
+        const double lift = only.isValid() ? only.ascent() - ascent_ : 0.0;
+        painter.save();
+        painter.setClipRect(QRectF(clip.left(), top, clip.width(), lineHeight_), Qt::IntersectClip);
+        layout.laidOut->draw(&painter, QPointF(left, top - lift), selections, clip);
+        painter.restore();
         return;
     }
     // A long line: only the characters within the clip are looked at.
