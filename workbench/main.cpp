@@ -462,7 +462,19 @@ void TIDEForm::ShowStatus() {
     Status->SetCaption(status);
 }
 
-void TIDEForm::FindClick(TObject* /*Sender*/) {
+void TIDEForm::FindClick(TObject* /*Sender*/) { OpenFind(false); }
+
+void TIDEForm::ReplaceClick(TObject* /*Sender*/) {
+    ActivePane = Text;
+    Text->SetFocus();
+    OpenFind(true);
+}
+
+void TIDEForm::FindNextClick(TObject* /*Sender*/) { FindAgain(true); }
+
+void TIDEForm::FindPreviousClick(TObject* /*Sender*/) { FindAgain(false); }
+
+void TIDEForm::OpenFind(bool replace) {
     toolkit::FindRequest start = lastFind_;
     // A selection within one line is what to find.
     const auto [from, to] = ActivePane->Selection();
@@ -472,45 +484,18 @@ void TIDEForm::FindClick(TObject* /*Sender*/) {
             start.what = selected;
         }
     }
-    start.action = toolkit::FindRequest::Action::FindNext;
-    ShowFind(false, start, [this](const toolkit::FindRequest& request) { FindRequested(request); });
+    ShowFind(replace, start,
+             [this](const toolkit::FindRequest& request) { FindRequested(request); });
 }
 
-void TIDEForm::ReplaceClick(TObject* Sender) {
-    ActivePane = Text;
-    Text->SetFocus();
-    toolkit::FindRequest start = lastFind_;
-    const auto [from, to] = Text->Selection();
-    if (to > from && to - from <= 1000) {
-        const text::WideString selected = Text->GetText().substr(from, to - from);
-        if (selected.find_first_of(ZAL_WIDE("\r\n")) == text::WideString::npos) {
-            start.what = selected;
-        }
-    }
-    static_cast<void>(Sender);
-    ShowFind(true, start, [this](const toolkit::FindRequest& request) { FindRequested(request); });
-}
-
-void TIDEForm::FindNextClick(TObject* Sender) {
+void TIDEForm::FindAgain(bool down) {
     if (lastFind_.what.empty()) {
-        FindClick(Sender);
+        OpenFind(false);
         return;
     }
     toolkit::FindRequest request = lastFind_;
     request.action = toolkit::FindRequest::Action::FindNext;
-    request.down = true;
-    FindIn(ActivePane, request);
-    ShowStatus();
-}
-
-void TIDEForm::FindPreviousClick(TObject* Sender) {
-    if (lastFind_.what.empty()) {
-        FindClick(Sender);
-        return;
-    }
-    toolkit::FindRequest request = lastFind_;
-    request.action = toolkit::FindRequest::Action::FindNext;
-    request.down = false;
+    request.down = down;
     FindIn(ActivePane, request);
     ShowStatus();
 }

@@ -170,6 +170,11 @@ private:
     // The user changed Text: the mark follows its line, or goes when its
     // line was edited.
     void TextChange(TObject* Sender);
+    // The find dialog (or the replace dialog) for ActivePane, starting from
+    // the last search and the pane's selection within a line.
+    void OpenFind(bool replace);
+    // The last search again, down or up; the find dialog when there was none.
+    void FindAgain(bool down);
     // Searches the pane as asked, from its selection; selects the match, or
     // says that there is none. True when found.
     bool FindIn(TCustomEdit* pane, const toolkit::FindRequest& request);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workbench/marked_text.h"
 #include "workbench/qt/memo_widget.h"
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -38,12 +39,7 @@ struct Key {
 
 Key Type(const char* typed) { return {Qt::Key_unknown, Qt::NoModifier, typed}; }
 
-// The text with '|' at the caret and '^' at the anchor when they differ.
-QString Marked(QString text, qsizetype caret, qsizetype anchor) {
-    if (anchor == caret) return text.insert(caret, u'|');
-    text.insert(std::max(caret, anchor), caret > anchor ? u'|' : u'^');
-    return text.insert(std::min(caret, anchor), caret > anchor ? u'^' : u'|');
-}
+using marked::Marked;
 
 class Oracle : public testing::Test {
 protected:
@@ -66,22 +62,16 @@ protected:
     QString MemoShown() const { return Marked(memo.PlainText(), memo.Position(), memo.Anchor()); }
 
     // Both editors hold the text, '|' and '^' marking the caret and anchor.
-    void Start(QString text) {
-        const qsizetype anchorAt = text.indexOf(u'^');
-        qsizetype caretAt = text.indexOf(u'|');
-        if (anchorAt >= 0 && anchorAt < caretAt) --caretAt;
-        text.remove(u'^');
-        qsizetype anchor = anchorAt < 0 ? caretAt : anchorAt;
-        if (anchorAt > caretAt) --anchor;
-        text.remove(u'|');
-        qt.setPlainText(text);
+    void Start(const QString& marks) {
+        const marked::Unmarked start = marked::Unmark(marks);
+        qt.setPlainText(start.text);
         QTextCursor cursor = qt.textCursor();
-        cursor.setPosition(static_cast<int>(anchor));
-        cursor.setPosition(static_cast<int>(caretAt), QTextCursor::KeepAnchor);
+        cursor.setPosition(static_cast<int>(start.anchor));
+        cursor.setPosition(static_cast<int>(start.caret), QTextCursor::KeepAnchor);
         qt.setTextCursor(cursor);
-        memo.SetPlainText(text);
+        memo.SetPlainText(start.text);
         memo.ClearUndo();
-        memo.Select(anchor, caretAt);
+        memo.Select(start.anchor, start.caret);
     }
 
     static void Send(QWidget* to, const Key& key) {

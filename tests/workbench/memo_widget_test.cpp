@@ -2,6 +2,7 @@
 // as Qt's editors take them, undo, the clipboard, the mouse, a read-only
 // memo, and where characters are placed on lines short and long.
 #include "workbench/qt/memo_widget.h"
+#include "tests/workbench/marked_text.h"
 
 #include <gtest/gtest.h>
 
@@ -46,29 +47,15 @@ protected:
     // The text with '|' where the caret is and '^' where the anchor is when
     // something is selected.
     QString Shown() const {
-        QString text = memo->PlainText();
-        const Pos caret = memo->Position(), anchor = memo->Anchor();
-        if (anchor != caret) {
-            text.insert(std::max(caret, anchor), caret > anchor ? u'|' : u'^');
-            text.insert(std::min(caret, anchor), caret > anchor ? u'^' : u'|');
-        } else {
-            text.insert(caret, u'|');
-        }
-        return text;
+        return marked::Marked(memo->PlainText(), memo->Position(), memo->Anchor());
     }
 
     // Sets the text from the same form.
-    void Show(QString text) {
-        const qsizetype anchorAt = text.indexOf(u'^');
-        qsizetype caretAt = text.indexOf(u'|');
-        if (anchorAt >= 0 && anchorAt < caretAt) --caretAt;
-        text.remove(u'^');
-        qsizetype anchor = anchorAt < 0 ? caretAt : anchorAt;
-        if (anchorAt > caretAt) --anchor;
-        text.remove(u'|');
-        memo->SetPlainText(text);
+    void Show(const QString& text) {
+        const marked::Unmarked start = marked::Unmark(text);
+        memo->SetPlainText(start.text);
         memo->ClearUndo();
-        memo->Select(anchor, caretAt);
+        memo->Select(start.anchor, start.caret);
     }
 
     void Press(const std::vector<Key>& keys) {

@@ -317,18 +317,10 @@ public:
                 .selected = static_cast<long long>(to - from)};
     }
     void OnCaretMoved(std::function<void()> onMoved) override {
-        QObject::disconnect(widget_, &memo::MemoWidget::caretMoved, nullptr, nullptr);
-        if (onMoved) {
-            QObject::connect(widget_, &memo::MemoWidget::caretMoved, widget_,
-                             [onMoved = std::move(onMoved)] { onMoved(); });
-        }
+        Tell(&memo::MemoWidget::caretMoved, std::move(onMoved));
     }
     void OnFocus(std::function<void()> onFocus) override {
-        QObject::disconnect(widget_, &memo::MemoWidget::focused, nullptr, nullptr);
-        if (onFocus) {
-            QObject::connect(widget_, &memo::MemoWidget::focused, widget_,
-                             [onFocus = std::move(onFocus)] { onFocus(); });
-        }
+        Tell(&memo::MemoWidget::focused, std::move(onFocus));
     }
     void ShowLine(int line) override {
         const memo::TextStore& lines = widget_->Text();
@@ -342,17 +334,22 @@ public:
     void SetLineNumbers(bool shown) override { widget_->SetLineNumbers(shown); }
     void SetMarkedLine(int line) override { widget_->SetMarkedLine(line); }
     void OnChanged(std::function<void()> onChanged) override {
-        QObject::disconnect(widget_, &memo::MemoWidget::edited, nullptr, nullptr);
-        if (onChanged) {
-            QObject::connect(widget_, &memo::MemoWidget::edited, widget_,
-                             [onChanged = std::move(onChanged)] { onChanged(); });
-        }
+        Tell(&memo::MemoWidget::edited, std::move(onChanged));
     }
 
     QWidget* Viewport() const { return widget_->viewport(); }
     QWidget* Widget() const { return widget_; }
 
 private:
+    // The handler (nothing: none) told each time the widget sends the signal.
+    void Tell(void (memo::MemoWidget::*signal)(), std::function<void()> handler) {
+        QObject::disconnect(widget_, signal, nullptr, nullptr);
+        if (handler) {
+            QObject::connect(widget_, signal, widget_,
+                             [handler = std::move(handler)] { handler(); });
+        }
+    }
+
     bool holdsLines_ = false;  // an empty memo may still show one empty line
 };
 

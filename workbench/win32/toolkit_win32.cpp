@@ -519,8 +519,16 @@ private:
     int GutterWidth() const {
         int digits = 2;
         for (int lines = LineCount(); lines >= 100; lines /= 10) ++digits;
-        const LONG digit = Cell().cx;
-        return static_cast<int>(digit * (digits + 1) + 4);
+        return static_cast<int>(cell_.cx * (digits + 1) + 4);
+    }
+
+    // Where the first line in view stands in the control's client area.
+    int FirstRowTop(int first) const {
+        const LRESULT at = SendMessageW(
+            hwnd_, EM_POSFROMCHAR,
+            static_cast<WPARAM>(SendMessageW(hwnd_, EM_LINEINDEX, static_cast<WPARAM>(first), 0)),
+            0);
+        return at == -1 ? 1 : static_cast<short>(HIWORD(at));
     }
 
     // The gutter over the left of the control's client area, as wide as its
@@ -528,11 +536,13 @@ private:
     void PlaceGutter() {
         if (!gutter_ || placing_) return;
         placing_ = true;
+        cell_ = Cell();
+        placedWidth_ = GutterWidth();
         RECT client = {};
         GetClientRect(hwnd_, &client);
         POINT origin = {0, 0};
         MapWindowPoints(hwnd_, host_.Handle(), &origin, 1);
-        const int width = std::min<int>(GutterWidth(), client.right / 2);
+        const int width = std::min<int>(placedWidth_, client.right / 2);
         SendMessageW(hwnd_, EM_SETMARGINS, EC_LEFTMARGIN, MAKELPARAM(width + 2, 0));
         SetWindowPos(gutter_, HWND_TOP, origin.x, origin.y, width, client.bottom, SWP_NOACTIVATE);
         placing_ = false;
@@ -545,21 +555,12 @@ private:
         if (!gutter_) return;
         const auto first = static_cast<int>(SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
         const int lines = LineCount();
-        const LRESULT origin = SendMessageW(
-            hwnd_, EM_POSFROMCHAR,
-            static_cast<WPARAM>(SendMessageW(hwnd_, EM_LINEINDEX, static_cast<WPARAM>(first), 0)),
-            0);
-        const int top = static_cast<short>(HIWORD(origin));
+        const int top = FirstRowTop(first);
         if (!always && first == shownFirst_ && lines == shownLines_ && top == shownTop_) return;
-        const bool wider = lines != shownLines_ && shownLines_ >= 0 && GutterWidth() != [&] {
-            RECT bounds = {};
-            GetClientRect(gutter_, &bounds);
-            return static_cast<int>(bounds.right);
-        }();
         shownFirst_ = first;
         shownLines_ = lines;
         shownTop_ = top;
-        if (wider) {
+        if (GutterWidth() != placedWidth_) {
             PlaceGutter();
             return;
         }
@@ -574,17 +575,13 @@ private:
         FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
         const HGDIOBJ old = SelectObject(dc, Font());
         SetBkMode(dc, TRANSPARENT);
-        const SIZE cell = Cell();
+        const SIZE cell = cell_;
         const auto first = static_cast<int>(SendMessageW(hwnd_, EM_GETFIRSTVISIBLELINE, 0, 0));
         const int lines = LineCount();
         // The rows of the control's client area, in the gutter's coordinates.
         POINT origin = {0, 0};
         MapWindowPoints(hwnd_, gutter, &origin, 1);
-        const LRESULT at = SendMessageW(
-            hwnd_, EM_POSFROMCHAR,
-            static_cast<WPARAM>(SendMessageW(hwnd_, EM_LINEINDEX, static_cast<WPARAM>(first), 0)),
-            0);
-        const int firstTop = origin.y + (at == -1 ? 1 : static_cast<short>(HIWORD(at)));
+        const int firstTop = origin.y + FirstRowTop(first);
         text::WideString drawn;
         for (int line = first; line < lines; ++line) {
             const int top = firstTop + (line - first) * cell.cy;
@@ -619,6 +616,8 @@ private:
     HWND gutter_ = nullptr;
     int markedLine_ = -1;
     int shownFirst_ = -1, shownLines_ = -1, shownTop_ = 0;
+    SIZE cell_ = {8, 13};  // a digit's width and a row's height, as last placed
+    int placedWidth_ = 0;  // the width the numbers needed, as last placed
     bool placing_ = false;
 };
 
@@ -652,30 +651,45 @@ public:
     void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
 };
 
+// The tooltip of one control: made at the first hint, given the next ones.
+class Tooltip {
+public:
+    Tooltip() = default;
+    ~Tooltip() {
+        if (window_) DestroyWindow(window_);
+    }
+    Tooltip(const Tooltip&) = delete;
+    Tooltip& operator=(const Tooltip&) = delete;
+
+    void Set(HWND owner, HWND control, text::WideView hint) {
+        hint_ = Terminated(hint);
+        TOOLINFOW tool = {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = owner;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = hint_.data();
+        if (window_) {
+            SendMessageW(window_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+            return;
+        }
+        window_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                  WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        if (window_) SendMessageW(window_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+
+private:
+    text::WideString hint_;
+    HWND window_ = nullptr;
+};
+
 class Win32Label : public Win32Control<Label> {
 public:
     Win32Label(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {}
-    ~Win32Label() {
-        if (tooltip_) DestroyWindow(tooltip_);
-    }
-    Win32Label(const Win32Label&) = delete;
-    Win32Label& operator=(const Win32Label&) = delete;
 
-    void SetHint(text::WideView hint) override {
-        hint_ = Terminated(hint);
-        if (!tooltip_) {
-            tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                       WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, host_.Handle(),
-                                       nullptr, GetModuleHandleW(nullptr), nullptr);
-            if (!tooltip_) return;
-            TOOLINFOW tool = Tool();
-            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        } else {
-            TOOLINFOW tool = Tool();
-            SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-        }
-    }
+    void SetHint(text::WideView hint) override { tooltip_.Set(host_.Handle(), hwnd_, hint); }
 
     void SetRightAligned(bool right) override {
         LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE) & ~static_cast<LONG_PTR>(SS_RIGHT);
@@ -691,66 +705,24 @@ public:
     }
 
 private:
-    TOOLINFOW Tool() {
-        TOOLINFOW tool = {};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = host_.Handle();
-        tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
-        tool.lpszText = hint_.data();
-        return tool;
-    }
-
-    text::WideString hint_;
-    HWND tooltip_ = nullptr;
+    Tooltip tooltip_;
 };
 
 class Win32Button : public Win32Control<Button> {
 public:
     Win32Button(Host& host, HWND hwnd, const Bounds& bounds) : Win32Control(host, hwnd, bounds) {}
 
-    ~Win32Button() override {
-        if (tooltip_) DestroyWindow(tooltip_);
-    }
-    Win32Button(const Win32Button&) = delete;
-    Win32Button& operator=(const Win32Button&) = delete;
-
     void OnClick(std::function<void()> onClick) override { onClick_ = std::move(onClick); }
 
-    void SetHint(text::WideView hint) override {
-        hint_ = Terminated(hint);
-        if (!tooltip_) {
-            tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                       WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, host_.Handle(),
-                                       nullptr, GetModuleHandleW(nullptr), nullptr);
-            if (!tooltip_) return;
-            TOOLINFOW tool = Tool();
-            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        } else {
-            TOOLINFOW tool = Tool();
-            SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-        }
-    }
+    void SetHint(text::WideView hint) override { tooltip_.Set(host_.Handle(), hwnd_, hint); }
 
     void Click() const {
         if (onClick_) onClick_();
     }
 
 private:
-    TOOLINFOW Tool() {
-        TOOLINFOW tool = {};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = host_.Handle();
-        tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
-        tool.lpszText = hint_.data();
-        return tool;
-    }
-
     std::function<void()> onClick_;
-    text::WideString hint_;
-    HWND tooltip_ = nullptr;
+    Tooltip tooltip_;
 };
 
 // A small modal dialog asking for a whole number: a label, a number field,
