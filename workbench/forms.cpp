@@ -114,6 +114,20 @@ TButton* TForm::AddButton(text::WideView name, const toolkit::Bounds& bounds,
     return control;
 }
 
+void TForm::SetMenuBar(std::vector<toolkit::Menu> menus) {
+    for (toolkit::Menu& menu : menus) {
+        for (toolkit::MenuItem& item : menu.items) {
+            if (item.onChoose) item.onChoose = application_->Guard(std::move(item.onChoose));
+        }
+    }
+    window_->OnMenuOpening([this](int menu) {
+        application_->Guard([this, menu] {
+            if (OnMenuOpening) OnMenuOpening(menu);
+        })();
+    });
+    window_->SetMenuBar(menus);
+}
+
 void TForm::AddShortcut(const toolkit::Shortcut& shortcut, TNotifyEvent handler) {
     window_->AddShortcut(shortcut, application_->Guard([this, handler = std::move(handler)] {
         if (handler) handler(this);

@@ -84,6 +84,10 @@ public:
     // The caret's line and column, counted from 0, and the characters
     // selected.
     toolkit::CaretPlace CaretPos() const { return textPeer_.Caret(); }
+    // Undo, Cut, Copy, Paste, Delete or Select All, as the control's own key
+    // does it; and whether it would act now.
+    void Perform(toolkit::EditCommand command) { textPeer_.Perform(command); }
+    bool CanPerform(toolkit::EditCommand command) const { return textPeer_.CanPerform(command); }
 
     // The caret or the selection moved, or the text changed.
     TNotifyEvent OnCaretMoved;
@@ -220,6 +224,17 @@ protected:
     // The key runs the handler, with the form as the sender, from anywhere in
     // the window.
     void AddShortcut(const toolkit::Shortcut& shortcut, TNotifyEvent handler);
+    // The menu bar; each item's handler runs under the application's guard.
+    void SetMenuBar(std::vector<toolkit::Menu> menus);
+    // Asked, with the menu's place in the bar, before a menu opens.
+    std::function<void(int menu)> OnMenuOpening;
+    void EnableMenuItem(int menu, int item, bool enabled) {
+        window_->EnableMenuItem(menu, item, enabled);
+    }
+    // A modal message with an OK button.
+    void ShowMessage(text::WideView title, text::WideView message) {
+        window_->ShowMessage(title, message);
+    }
     // The standard dialogs: the file chosen, or nothing when cancelled.
     std::optional<text::WideString> AskFileToOpen(const toolkit::FileDialog& dialog) {
         return window_->AskFileToOpen(dialog);

@@ -37,6 +37,9 @@ constexpr toolkit::WindowStyle kWindow = {
     .fontPixelHeight = 11,
 };
 
+// The Edit menu's place in the menu bar.
+constexpr int kEditMenu = 1;
+
 constexpr WideChar kLineBreak[] = ZAL_WIDE("0");  // StrToList's name for CR LF
 
 constexpr text::WideView kScriptPatterns[] = {ZAL_WIDE("*.es"), ZAL_WIDE("*.js")};
@@ -216,6 +219,7 @@ TIDELayout IDELayout(int clientWidth, int clientHeight) {
 
 TIDEForm::TIDEForm(TApplication* owner) : TForm(owner, kWindow) {
     CreateControls();
+    CreateMenu();
     ConnectEvents();
     BindInterpreter();
     RestoreRecovery();
@@ -244,30 +248,88 @@ void TIDEForm::CreateControls() {
     Stacks->SetReadOnly(true);
 }
 
+void TIDEForm::CreateMenu() {
+    using toolkit::EditCommand;
+    using toolkit::Key;
+    using toolkit::Shortcut;
+    const auto on = [this](void (TIDEForm::*handler)(TObject*)) {
+        return [this, handler] { (this->*handler)(this); };
+    };
+    // The panes' own commands: their keys are the panes', which the menu
+    // only names.
+    std::vector<toolkit::MenuItem> edit;
+    const auto paneCommand = [&](const WideChar* caption, Shortcut key, EditCommand command) {
+        editItems_.emplace_back(command, static_cast<int>(edit.size()));
+        edit.push_back({caption, key, false, [this, command] { EditClick(command); }});
+    };
+    const toolkit::MenuItem separator;
+    paneCommand(ZAL_WIDE("&Undo"), {Key::Z, true}, EditCommand::Undo);
+    edit.push_back(separator);
+    paneCommand(ZAL_WIDE("Cu&t"), {Key::X, true}, EditCommand::Cut);
+    paneCommand(ZAL_WIDE("&Copy"), {Key::C, true}, EditCommand::Copy);
+    paneCommand(ZAL_WIDE("&Paste"), {Key::V, true}, EditCommand::Paste);
+    paneCommand(ZAL_WIDE("De&lete"), {Key::Delete}, EditCommand::Delete);
+    edit.push_back(separator);
+    edit.push_back({ZAL_WIDE("&Find..."), Shortcut{Key::F, true}, true, on(&TIDEForm::FindClick)});
+    edit.push_back({ZAL_WIDE("Find &Next"), Shortcut{Key::F3}, true, on(&TIDEForm::FindNextClick)});
+    edit.push_back({ZAL_WIDE("Find Pre&vious"), Shortcut{Key::F3, false, true}, true,
+                    on(&TIDEForm::FindPreviousClick)});
+    edit.push_back(
+        {ZAL_WIDE("&Replace..."), Shortcut{Key::H, true}, true, on(&TIDEForm::ReplaceClick)});
+    edit.push_back(
+        {ZAL_WIDE("&Go To..."), Shortcut{Key::G, true}, true, on(&TIDEForm::GoToLineClick)});
+    edit.push_back(separator);
+    paneCommand(ZAL_WIDE("Select &All"), {Key::A, true}, EditCommand::SelectAll);
+
+    std::vector<toolkit::Menu> menus = {
+        {ZAL_WIDE("&File"),
+         {
+             {ZAL_WIDE("&New"), Shortcut{Key::N, true}, true, on(&TIDEForm::NewClick)},
+             {ZAL_WIDE("&Open..."), Shortcut{Key::O, true}, true, on(&TIDEForm::OpenClick)},
+             {ZAL_WIDE("&Save"), Shortcut{Key::S, true}, true, on(&TIDEForm::SaveClick)},
+             {ZAL_WIDE("Save &As..."), Shortcut{Key::S, true, true}, true,
+              on(&TIDEForm::SaveAsClick)},
+             separator,
+             {ZAL_WIDE("E&xit"), std::nullopt, true, on(&TIDEForm::ExitClick)},
+         }},
+        {ZAL_WIDE("&Edit"), std::move(edit)},
+        {ZAL_WIDE("&Run"),
+         {
+             {ZAL_WIDE("&Run"), Shortcut{Key::F5}, true, [this] { Run->Click(); }},
+             {ZAL_WIDE("Go to &Failing Line"), Shortcut{Key::F8}, true,
+              on(&TIDEForm::MarkedLineClick)},
+         }},
+        {ZAL_WIDE("&Help"),
+         {
+             {ZAL_WIDE("&Keys"), Shortcut{Key::F1}, true, on(&TIDEForm::KeysClick)},
+             {ZAL_WIDE("&About zalbench"), std::nullopt, true, on(&TIDEForm::AboutClick)},
+         }},
+    };
+    // F1 names each command by its caption, without the access key's mark
+    // and the dots of a command that asks first.
+    for (const toolkit::Menu& menu : menus) {
+        for (const toolkit::MenuItem& item : menu.items) {
+            if (!item.key) continue;
+            text::WideString name;
+            for (const WideChar c : item.caption) {
+                if (c != u'&') name.push_back(c);
+            }
+            if (name.ends_with(ZAL_WIDE("..."))) name.resize(name.size() - 3);
+            keys_.push_back({name, {*item.key}});
+        }
+    }
+    OnMenuOpening = [this](int menu) { MenuOpening(menu); };
+    SetMenuBar(std::move(menus));
+}
+
 void TIDEForm::ConnectEvents() {
     Run->OnClick = [this](TObject* sender) { RunAction(sender); };
-    // The keys do what a click on Run does.
-    const TNotifyEvent clickRun = [this](TObject* /*sender*/) { Run->Click(); };
-    AddShortcut({.key = toolkit::Key::Enter, .control = true}, clickRun);
-    AddShortcut({.key = toolkit::Key::F5}, clickRun);
-    AddShortcut({.key = toolkit::Key::O, .control = true},
-                [this](TObject* sender) { OpenClick(sender); });
-    AddShortcut({.key = toolkit::Key::S, .control = true},
-                [this](TObject* sender) { SaveClick(sender); });
-    AddShortcut({.key = toolkit::Key::S, .control = true, .shift = true},
-                [this](TObject* sender) { SaveAsClick(sender); });
-    AddShortcut({.key = toolkit::Key::N, .control = true},
-                [this](TObject* sender) { NewClick(sender); });
-    AddShortcut({.key = toolkit::Key::G, .control = true},
-                [this](TObject* sender) { GoToLineClick(sender); });
-    AddShortcut({.key = toolkit::Key::F, .control = true},
-                [this](TObject* sender) { FindClick(sender); });
-    AddShortcut({.key = toolkit::Key::H, .control = true},
-                [this](TObject* sender) { ReplaceClick(sender); });
-    AddShortcut({.key = toolkit::Key::F3}, [this](TObject* sender) { FindNextClick(sender); });
-    AddShortcut({.key = toolkit::Key::F3, .shift = true},
-                [this](TObject* sender) { FindPreviousClick(sender); });
-    AddShortcut({.key = toolkit::Key::F8}, [this](TObject* sender) { MarkedLineClick(sender); });
+    // Beside the Run menu's F5, Ctrl+Enter runs the script too.
+    AddShortcut({.key = toolkit::Key::Enter, .control = true},
+                [this](TObject* /*sender*/) { Run->Click(); });
+    for (auto& [name, keys] : keys_) {
+        if (name == ZAL_WIDE("Run")) keys.push_back({.key = toolkit::Key::Enter, .control = true});
+    }
     for (TCustomEdit* pane : {static_cast<TCustomEdit*>(Text), static_cast<TCustomEdit*>(Result),
                               static_cast<TCustomEdit*>(Log), static_cast<TCustomEdit*>(Stacks)}) {
         pane->OnEnter = [this](TObject* sender) {
@@ -296,25 +358,25 @@ void TIDEForm::BindInterpreter() {
     zal::KeepCurrentFolderOutOfSearch();
     switch (zal::Open(Session, ZAL_WIDE("ZAL.dll"))) {
         case zal::BindResult::NoLibrary:
-            Log->Lines->Add(ZAL_WIDE("DLL error!"));
+            BindingLine = ZAL_WIDE("DLL error!");
             break;
         case zal::BindResult::NoGetInterface:
-            Log->Lines->Add(ZAL_WIDE("Ошибка инициализации GetZAL"));
+            BindingLine = ZAL_WIDE("Ошибка инициализации GetZAL");
             break;
         case zal::BindResult::NoFreeInterface:
-            Log->Lines->Add(ZAL_WIDE("Ошибка инициализации FreeZAL"));
+            BindingLine = ZAL_WIDE("Ошибка инициализации FreeZAL");
             break;
         case zal::BindResult::InterfaceFailed:
-            Log->Lines->Add(ZAL_WIDE("Ошибка инициализации интерфейса ZAL_INTERFACE"));
+            BindingLine = ZAL_WIDE("Ошибка инициализации интерфейса ZAL_INTERFACE");
             break;
         case zal::BindResult::Bound: {
             ZalInstance& zal = *Session.instance;
-            text::WideString line = ZAL_WIDE(" DLL version ");
-            line.append(Call(zal.table->GetVersion, zal));
-            Log->Lines->Add(line);
+            BindingLine = ZAL_WIDE(" DLL version ");
+            BindingLine.append(Call(zal.table->GetVersion, zal));
             break;
         }
     }
+    Log->Lines->Add(BindingLine);
 }
 
 void TIDEForm::RunClick(TObject* /*Sender*/) {
@@ -436,6 +498,44 @@ void TIDEForm::TextChange(TObject* /*Sender*/) {
         markLines_ = lines;
     }
 }
+
+void TIDEForm::MenuOpening(int Menu) {
+    if (Menu != kEditMenu) return;
+    for (const auto& [command, item] : editItems_) {
+        EnableMenuItem(Menu, item, ActivePane->CanPerform(command));
+    }
+}
+
+void TIDEForm::EditClick(toolkit::EditCommand Command) { ActivePane->Perform(Command); }
+
+void TIDEForm::KeysClick(TObject* /*Sender*/) {
+    text::WideString keys;
+    for (const auto& [name, shortcuts] : keys_) {
+        keys.append(name).append(ZAL_WIDE(": "));
+        for (size_t i = 0; i < shortcuts.size(); ++i) {
+            if (i > 0) keys.append(ZAL_WIDE(" or "));
+            keys.append(toolkit::KeyName(shortcuts[i]));
+        }
+        keys.append(ZAL_WIDE("\n"));
+    }
+    keys.append(
+        ZAL_WIDE("\nIn the script, Tab puts in a tab; Ctrl+Tab and Shift+Tab go on to the next "
+                 "control and back. A double-click on a Log line that names a line of the "
+                 "script goes to that line."));
+    ShowMessage(ZAL_WIDE("Keys"), keys);
+}
+
+void TIDEForm::AboutClick(TObject* /*Sender*/) {
+    text::WideString about = ZAL_WIDE("zalbench ");
+    about.append(text::FromUtf8(ZALBENCH_VERSION)).append(ZAL_WIDE("\n\nZAL.dll: "));
+    // The version line without the space it starts with in Log.
+    const size_t start = BindingLine.find_first_not_of(u' ');
+    about.append(start == text::WideString::npos ? text::WideView()
+                                                 : text::WideView(BindingLine).substr(start));
+    ShowMessage(ZAL_WIDE("About zalbench"), about);
+}
+
+void TIDEForm::ExitClick(TObject* /*Sender*/) { Close(); }
 
 void TIDEForm::MarkedLineClick(TObject* /*Sender*/) {
     if (MarkedLine > 0) Text->GoToLine(MarkedLine);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/file_stamp.h"
@@ -108,6 +109,23 @@ public:
     // Shows the caret's place in ActivePane, then the last search's message.
     void ShowStatus();
 
+    // Before a menu opens: the Edit menu's Undo, Cut, Copy, Paste, Delete and
+    // Select All are greyed out where the pane with the focus cannot carry
+    // them out.
+    void MenuOpening(int Menu);
+    // The Edit menu's Undo, Cut, Copy, Paste, Delete and Select All: in the
+    // pane that has the focus (or had it last), as its own keys do them.
+    void EditClick(toolkit::EditCommand Command);
+    // F1: every command's key, in a message.
+    void KeysClick(TObject* Sender);
+    // Help, About: the program's version and the interpreter library's, or
+    // why it is not bound.
+    void AboutClick(TObject* Sender);
+    // File, Exit: closes the window as its close button does.
+    void ExitClick(TObject* Sender);
+    // The line binding wrote into Log: the version, or what failed.
+    text::WideString BindingLine;
+
     // Ctrl+N: after QuerySave, an empty Text with no file.
     void NewClick(TObject* Sender);
     // Ctrl+G: asks for a line number and puts the caret at that line's start.
@@ -149,6 +167,8 @@ public:
 private:
     // The controls, in tab order, where the window's layout puts them.
     void CreateControls();
+    // The menu bar: File, Edit, Run and Help, each command with its key.
+    void CreateMenu();
     void ConnectEvents();
     // Loads the interpreter library and takes its interface, writing the
     // version or what failed into Log.
@@ -179,6 +199,11 @@ private:
     // says that there is none. True when found.
     bool FindIn(TCustomEdit* pane, const toolkit::FindRequest& request);
     text::WideView PaneName(const TCustomEdit* pane) const;
+
+    // Where the Edit menu's control commands stand in it.
+    std::vector<std::pair<toolkit::EditCommand, int>> editItems_;
+    // Each command that has keys, and its keys, for F1.
+    std::vector<std::pair<text::WideString, std::vector<toolkit::Shortcut>>> keys_;
 
     // The last search asked for: F3 repeats it.
     toolkit::FindRequest lastFind_;

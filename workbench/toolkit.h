@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -65,10 +66,24 @@ struct CaretPlace {
     friend bool operator==(const CaretPlace&, const CaretPlace&) = default;
 };
 
+// The edit commands of a text control's own keys and context menu.
+enum class EditCommand { Undo, Cut, Copy, Paste, Delete, SelectAll };
+
 // What the memos and the edits share: a text the user reads, selects and
 // searches.
 class TextControl : public Control {
 public:
+    // Carries out the command as the control's own key for it does (Ctrl+Z,
+    // Ctrl+X, Ctrl+C, Ctrl+V, Del, Ctrl+A): an undo, a cut or a paste is an
+    // edit the user made, told to OnChanged. Nothing when the command cannot
+    // act.
+    virtual void Perform(EditCommand command) = 0;
+    // Whether the command would act now: Undo with an edit to take back (or
+    // where the control cannot tell), Cut and Delete with a selection in a
+    // control that is not read-only, Copy with a selection, Paste in a
+    // control that is not read-only with text on the clipboard, Select All
+    // with any text.
+    virtual bool CanPerform(EditCommand command) const = 0;
     // The whole text, lines joined by CR LF.
     virtual text::WideString Text() const = 0;
     // The selection's start and end as places in Text() (start <= end; the
@@ -177,18 +192,25 @@ public:
     virtual void SetRightAligned(bool right) = 0;
 };
 
-// Keys the forms can bind to the whole window.
+// Keys the forms can bind to the whole window, or show in a menu.
 enum class Key {
     Enter,  // the main Enter key and the keypad's
+    Delete,
+    F1,
     F3,
     F5,
     F8,
+    A,
+    C,
     F,
     G,
     H,
     N,
     O,
     S,
+    V,
+    X,
+    Z,
 };
 
 // What the find dialog asks for.
@@ -206,6 +228,45 @@ struct Shortcut {
     Key key = Key::Enter;
     bool control = false;  // Ctrl held down (either one)
     bool shift = false;    // Shift held down (either one)
+
+    friend bool operator==(const Shortcut&, const Shortcut&) = default;
+};
+
+// How a key is named to the user, as the platforms' menus name it:
+// "Ctrl+Shift+S", "F3", "Del".
+inline text::WideString KeyName(const Shortcut& shortcut) {
+    static constexpr const WideChar* kNames[] = {
+        ZAL_WIDE("Enter"), ZAL_WIDE("Del"), ZAL_WIDE("F1"), ZAL_WIDE("F3"), ZAL_WIDE("F5"),
+        ZAL_WIDE("F8"),    ZAL_WIDE("A"),   ZAL_WIDE("C"),  ZAL_WIDE("F"),  ZAL_WIDE("G"),
+        ZAL_WIDE("H"),     ZAL_WIDE("N"),   ZAL_WIDE("O"),  ZAL_WIDE("S"),  ZAL_WIDE("V"),
+        ZAL_WIDE("X"),     ZAL_WIDE("Z"),
+    };
+    text::WideString name;
+    if (shortcut.control) name.append(ZAL_WIDE("Ctrl+"));
+    if (shortcut.shift) name.append(ZAL_WIDE("Shift+"));
+    name.append(kNames[static_cast<size_t>(shortcut.key)]);
+    return name;
+}
+
+// An item of a menu in the window's menu bar.
+struct MenuItem {
+    // What the item says, "&" before the letter that chooses it while its
+    // menu is open ("&&" for an ampersand); empty: a separator line.
+    text::WideString caption;
+    // The key shown beside the caption.
+    std::optional<Shortcut> key;
+    // Bound: the key runs the item from anywhere in the window, as
+    // AddShortcut binds a key. Not bound: the key is the text controls' own
+    // (Ctrl+C and the like), which the menu only names.
+    bool bound = true;
+    // Run when the item is chosen, or its bound key pressed.
+    std::function<void()> onChoose;
+};
+
+// A menu of the menu bar: its caption ("&File") and items.
+struct Menu {
+    text::WideString caption;
+    std::vector<MenuItem> items;
 };
 
 // A choice in a file dialog's list of file types.
@@ -241,8 +302,22 @@ public:
     virtual Label& AddLabel(text::WideView name, const Bounds& bounds) = 0;
     // The key, pressed while any control of the window (or the window) has
     // the focus, runs the handler instead of reaching the control. Each press
-    // runs it once.
+    // runs it once. A key is bound once, here or by a menu item.
     virtual void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) = 0;
+    // The window's menu bar, set once before the window is shown: the
+    // platform's own, above the client area, which keeps its size (the
+    // window grows by the bar). Alt, and Alt with a menu's letter, open it
+    // from the keyboard; each item shows its key.
+    virtual void SetMenuBar(std::span<const Menu> menus) = 0;
+    // Told the menu's place in the bar (from 0) just before it opens, in
+    // time to enable its items.
+    virtual void OnMenuOpening(std::function<void(int menu)> onOpening) = 0;
+    // Enables or greys out the item (its place in its menu, from 0,
+    // separators counted); a greyed-out item cannot be chosen, nor does its
+    // bound key run it.
+    virtual void EnableMenuItem(int menu, int item, bool enabled) = 0;
+    // A modal message with an OK button, under the title.
+    virtual void ShowMessage(text::WideView title, text::WideView message) = 0;
     // Told the client area's new size in logical pixels each time it changes
     // (a minimised window may report 0 x 0).
     virtual void OnResize(std::function<void(int clientWidth, int clientHeight)> onResize) = 0;

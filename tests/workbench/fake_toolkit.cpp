@@ -97,14 +97,56 @@ toolkit::Label& Window::AddLabel(text::WideView name, const toolkit::Bounds& bou
 }
 
 bool Window::Press(toolkit::Key key, bool control, bool shift) {
+    const toolkit::Shortcut pressed{.key = key, .control = control, .shift = shift};
     bool bound = false;
     for (const auto& [shortcut, handler] : shortcuts) {
-        if (shortcut.key == key && shortcut.control == control && shortcut.shift == shift) {
+        if (shortcut == pressed) {
             handler();
             bound = true;
         }
     }
+    for (size_t menu = 0; menu < menus.size(); ++menu) {
+        const std::vector<toolkit::MenuItem>& items = menus[menu].items;
+        for (size_t item = 0; item < items.size(); ++item) {
+            if (!items[item].bound || items[item].key != pressed ||
+                disabled.contains({static_cast<int>(menu), static_cast<int>(item)})) {
+                continue;
+            }
+            items[item].onChoose();
+            bound = true;
+        }
+    }
     return bound;
+}
+
+namespace {
+std::string Shown(const text::WideString& caption) {
+    std::string shown;
+    for (const char c : text::ToUtf8(caption)) {
+        if (c != '&') shown.push_back(c);
+    }
+    return shown;
+}
+}  // namespace
+
+std::pair<int, int> Window::ItemAt(const std::string& menu, const std::string& item) const {
+    for (size_t m = 0; m < menus.size(); ++m) {
+        if (Shown(menus[m].caption) != menu) continue;
+        for (size_t i = 0; i < menus[m].items.size(); ++i) {
+            if (Shown(menus[m].items[i].caption) == item) {
+                return {static_cast<int>(m), static_cast<int>(i)};
+            }
+        }
+    }
+    throw std::out_of_range("no menu item " + menu + ", " + item);
+}
+
+bool Window::Choose(const std::string& menu, const std::string& item) {
+    const auto [m, i] = ItemAt(menu, item);
+    if (onMenuOpening) onMenuOpening(m);
+    if (disabled.contains({m, i})) return false;
+    menus[m].items[i].onChoose();
+    return true;
 }
 
 void Window::Resize(int width, int height) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,19 @@ struct FakeText : Fake<Peer> {
     }
     void OnCaretMoved(std::function<void()> handler) override { onCaretMoved = std::move(handler); }
     void OnFocus(std::function<void()> handler) override { onFocus = std::move(handler); }
+    // The edit commands asked for are recorded ("undo Text"); whether one
+    // can act is what `able` says (all of them unless told).
+    std::map<toolkit::EditCommand, bool> able;
+    void Perform(toolkit::EditCommand command) override {
+        static const char* const kNames[] = {"undo",  "cut",    "copy",
+                                             "paste", "delete", "select all"};
+        this->events->push_back(std::string(kNames[static_cast<int>(command)]) + " " +
+                                this->record->name);
+    }
+    bool CanPerform(toolkit::EditCommand command) const override {
+        const auto found = able.find(command);
+        return found == able.end() || found->second;
+    }
     // The user puts the focus in the control.
     void Enter() {
         if (onFocus) onFocus();
@@ -199,6 +213,12 @@ struct Window : toolkit::Window {
     std::vector<std::pair<std::string, toolkit::FindRequest>> finds;
     std::function<void(const toolkit::FindRequest&)> onFind;
     std::vector<std::pair<toolkit::Shortcut, std::function<void()>>> shortcuts;
+    std::vector<toolkit::Menu> menus;
+    std::function<void(int)> onMenuOpening;
+    // The items greyed out, as {menu, item}.
+    std::set<std::pair<int, int>> disabled;
+    // The messages shown, "title|message" as UTF-8.
+    std::vector<std::string> messages;
     std::function<void(int, int)> onResize;
     std::function<bool()> onClose;
     std::function<void(std::span<const text::WideString>)> onDrop;
@@ -229,6 +249,28 @@ struct Window : toolkit::Window {
     void AddShortcut(const toolkit::Shortcut& shortcut, std::function<void()> handler) override {
         shortcuts.emplace_back(shortcut, std::move(handler));
     }
+    void SetMenuBar(std::span<const toolkit::Menu> bar) override {
+        menus.assign(bar.begin(), bar.end());
+    }
+    void OnMenuOpening(std::function<void(int)> handler) override {
+        onMenuOpening = std::move(handler);
+    }
+    void EnableMenuItem(int menu, int item, bool enabled) override {
+        if (enabled) {
+            disabled.erase({menu, item});
+        } else {
+            disabled.insert({menu, item});
+        }
+    }
+    void ShowMessage(text::WideView title, text::WideView message) override {
+        messages.push_back(text::ToUtf8(title) + "|" + text::ToUtf8(message));
+    }
+    // The user opens the menu (its caption without "&": "Edit") and chooses
+    // the item (its caption as shown, "&" left out); false when there is no
+    // such item, or it is greyed out.
+    bool Choose(const std::string& menu, const std::string& item);
+    // The place of a menu in the bar and of an item in it.
+    std::pair<int, int> ItemAt(const std::string& menu, const std::string& item) const;
     void OnResize(std::function<void(int, int)> handler) override { onResize = std::move(handler); }
     void OnCloseQuery(std::function<bool()> handler) override { onClose = std::move(handler); }
     void OnDropFiles(std::function<void(std::span<const text::WideString>)> handler) override {
@@ -249,7 +291,8 @@ struct Window : toolkit::Window {
 
     // What the user does: a click on the button, a key, a new window size.
     void Click(const std::string& button) { buttons.at(button)->onClick(); }
-    // Runs the shortcuts bound to the key; false when none is.
+    // Runs the shortcuts and the menu items bound to the key (not greyed
+    // out); false when none is.
     bool Press(toolkit::Key key, bool control, bool shift = false);
     void Drop(const std::vector<text::WideString>& fileNames) { onDrop(fileNames); }
     void Resize(int width, int height);
