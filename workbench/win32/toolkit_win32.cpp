@@ -43,6 +43,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"ZalbenchForm";
 constexpr int kFirstControlId = 100;
 constexpr int kFirstShortcutId = 900;
+constexpr int kFirstMenuItemId = 1000;
 constexpr int kLogicalDpi = 96;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
@@ -68,13 +69,14 @@ public:
         return dpi > 0 ? static_cast<UINT>(dpi) : kLogicalDpi;
     }
 
-    // The outer size of a form whose client area is width x height.
-    SIZE WindowSize(int width, int height, UINT dpi) const {
+    // The outer size of a form whose client area is width x height, with a
+    // menu bar of one line above it or none.
+    SIZE WindowSize(int width, int height, UINT dpi, bool menu) const {
         RECT rect = {0, 0, width, height};
         if (adjustWindowRectExForDpi_) {
-            adjustWindowRectExForDpi_(&rect, kWindowStyle, FALSE, kWindowExStyle, dpi);
+            adjustWindowRectExForDpi_(&rect, kWindowStyle, menu, kWindowExStyle, dpi);
         } else {
-            AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);
+            AdjustWindowRectEx(&rect, kWindowStyle, menu, kWindowExStyle);
         }
         return {rect.right - rect.left, rect.bottom - rect.top};
     }
@@ -209,6 +211,55 @@ public:
 
     void OnCaretMoved(std::function<void()> onMoved) override { onMoved_ = std::move(onMoved); }
     void OnFocus(std::function<void()> onFocus) override { onFocus_ = std::move(onFocus); }
+
+    // The messages the control's own keys send: the control tells the
+    // window EN_CHANGE for an undo, a cut, a paste or a delete, and the
+    // subclass sees the caret move, as after a key.
+    void Perform(EditCommand command) override {
+        if (!CanPerform(command)) return;
+        switch (command) {
+            case EditCommand::Undo:
+                SendMessageW(this->hwnd_, WM_UNDO, 0, 0);
+                break;
+            case EditCommand::Cut:
+                SendMessageW(this->hwnd_, WM_CUT, 0, 0);
+                break;
+            case EditCommand::Copy:
+                SendMessageW(this->hwnd_, WM_COPY, 0, 0);
+                break;
+            case EditCommand::Paste:
+                SendMessageW(this->hwnd_, WM_PASTE, 0, 0);
+                break;
+            case EditCommand::Delete:
+                SendMessageW(this->hwnd_, WM_CLEAR, 0, 0);
+                break;
+            case EditCommand::SelectAll:
+                SendMessageW(this->hwnd_, EM_SETSEL, 0, -1);
+                break;
+        }
+    }
+
+    bool CanPerform(EditCommand command) const override {
+        const bool readOnly = (GetWindowLongPtrW(this->hwnd_, GWL_STYLE) & ES_READONLY) != 0;
+        const auto [start, end] = Selection();
+        switch (command) {
+            case EditCommand::Undo:
+                // A read-only EDIT control takes nothing back on Ctrl+Z.
+                return !readOnly && SendMessageW(this->hwnd_, EM_CANUNDO, 0, 0) != 0;
+            case EditCommand::Cut:
+            case EditCommand::Delete:
+                return !readOnly && start != end;
+            case EditCommand::Copy:
+                return start != end;
+            case EditCommand::Paste:
+                // Text in any of its formats: the system converts the others
+                // to Unicode text.
+                return !readOnly && IsClipboardFormatAvailable(CF_UNICODETEXT);
+            case EditCommand::SelectAll:
+                return GetWindowTextLengthW(this->hwnd_) > 0;
+        }
+        return false;
+    }
 
 protected:
     // After each message the control handled: what may have changed.
@@ -840,6 +891,14 @@ struct ShortcutBinding {
     std::function<void()> handler;
 };
 
+// An item of the menu bar, whose command ID is kFirstMenuItemId + its place
+// among them all; its key, when it is bound, is in the accelerator table
+// under the same ID.
+struct MenuItemBinding {
+    std::optional<Shortcut> bound;
+    std::function<void()> handler;
+};
+
 class Win32Window final : public Window, private Host {
 public:
     explicit Win32Window(const WindowStyle& style)
@@ -856,20 +915,7 @@ public:
         if (!hwnd_) throw std::runtime_error("the window could not be created");
         dpi_ = Dpi().WindowDpi(hwnd_);
         font_ = MakeFont();
-        SIZE size = Dpi().WindowSize(Scale(clientWidth_), Scale(clientHeight_), dpi_);
-        // On a screen too small for it, the window opens as large as the
-        // screen's work area (down to its smallest size).
-        MONITORINFO monitor = {};
-        monitor.cbSize = sizeof monitor;
-        if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
-            const SIZE least =
-                Dpi().WindowSize(Scale(minClientWidth_), Scale(minClientHeight_), dpi_);
-            const RECT& work = monitor.rcWork;
-            size.cx = std::max(std::min(size.cx, work.right - work.left), least.cx);
-            size.cy = std::max(std::min(size.cy, work.bottom - work.top), least.cy);
-        }
-        SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitToClientArea();
         DragAcceptFiles(hwnd_, TRUE);
         windows_.push_back(this);
     }
@@ -881,6 +927,37 @@ public:
         if (hwnd_) DestroyWindow(hwnd_);
         if (accelerators_) DestroyAcceleratorTable(accelerators_);
         if (font_) DeleteObject(font_);
+    }
+
+    // Sizes the window for its client area's size at start (the menu bar
+    // counted); on a screen too small for it, as large as the screen's work
+    // area (down to its smallest size).
+    void FitToClientArea() {
+        const bool menu = menuBar_ != nullptr;
+        SIZE size = Dpi().WindowSize(Scale(clientWidth_), Scale(clientHeight_), dpi_, menu);
+        bool cut = false;
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            const SIZE least =
+                Dpi().WindowSize(Scale(minClientWidth_), Scale(minClientHeight_), dpi_, menu);
+            const RECT& work = monitor.rcWork;
+            cut = size.cy > work.bottom - work.top;
+            size.cx = std::max(std::min(size.cx, work.right - work.left), least.cx);
+            size.cy = std::max(std::min(size.cy, work.bottom - work.top), least.cy);
+        }
+        SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // A menu bar taller than one line (its captions wrapped, or a menu
+        // font larger than the system's metric tells) takes the rest from
+        // the window, not from the client area.
+        RECT client = {};
+        GetClientRect(hwnd_, &client);
+        const int missing = Scale(clientHeight_) - client.bottom;
+        if (menu && !cut && missing > 0) {
+            SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy + missing,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
 
     Win32Window(const Win32Window&) = delete;
@@ -965,17 +1042,66 @@ public:
 
     void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) override {
         shortcuts_.push_back({shortcut, std::move(handler)});
-        std::vector<ACCEL> keys;
-        for (size_t i = 0; i < shortcuts_.size(); ++i) {
-            const Shortcut& key = shortcuts_[i].shortcut;
-            BYTE flags = FVIRTKEY;
-            if (key.control) flags |= FCONTROL;
-            if (key.shift) flags |= FSHIFT;
-            keys.push_back({flags, static_cast<WORD>(VirtualKey(key.key)),
-                            static_cast<WORD>(kFirstShortcutId + i)});
+        MakeAccelerators();
+    }
+
+    // The menu bar as Notepad has it: a menu of the window, each item's key
+    // after a tab (which the menu draws right-aligned), the bound keys in the
+    // accelerator table under their items' IDs.
+    void SetMenuBar(std::span<const Menu> menus) override {
+        if (menuBar_ || !hwnd_) return;
+        const HMENU bar = CreateMenu();
+        if (!bar) return;
+        for (const Menu& menu : menus) {
+            const HMENU popup = CreatePopupMenu();
+            if (!popup) continue;
+            for (const MenuItem& item : menu.items) {
+                if (item.caption.empty()) {
+                    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+                    continue;
+                }
+                text::WideString caption = item.caption;
+                if (item.key) caption.append(L"\t").append(KeyName(*item.key));
+                const auto id = static_cast<UINT_PTR>(kFirstMenuItemId + menuItems_.size());
+                menuItems_.push_back(
+                    {item.bound ? item.key : std::optional<Shortcut>(), item.onChoose});
+                AppendMenuW(popup, MF_STRING, id, caption.c_str());
+            }
+            AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup),
+                        Terminated(menu.caption).c_str());
         }
-        if (accelerators_) DestroyAcceleratorTable(accelerators_);
-        accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+        if (!SetMenu(hwnd_, bar)) {
+            DestroyMenu(bar);
+            menuItems_.clear();
+            return;
+        }
+        menuBar_ = bar;
+        MakeAccelerators();
+        // The client area keeps its size: the window grows by the bar.
+        FitToClientArea();
+    }
+
+    void OnMenuOpening(std::function<void(int)> onOpening) override {
+        onMenuOpening_ = std::move(onOpening);
+    }
+
+    void EnableMenuItem(int menu, int item, bool enabled) override {
+        if (!menuBar_) return;
+        if (const HMENU popup = GetSubMenu(menuBar_, menu)) {
+            ::EnableMenuItem(popup, static_cast<UINT>(item),
+                             MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+        }
+    }
+
+    void ShowMessage(text::WideView title, text::WideView message) override {
+        // The message's lines ended by CR LF, as a message box breaks them.
+        text::WideString lines;
+        lines.reserve(message.size());
+        for (size_t i = 0; i < message.size(); ++i) {
+            if (message[i] == L'\n' && (i == 0 || message[i - 1] != L'\r')) lines += L'\r';
+            lines += message[i];
+        }
+        MessageBoxW(hwnd_, lines.c_str(), Terminated(title).c_str(), MB_OK | MB_ICONINFORMATION);
     }
 
     void OnResize(std::function<void(int, int)> onResize) override {
@@ -1101,6 +1227,10 @@ public:
             return true;  // a held key runs its shortcut once
         }
         if (accelerators_ && TranslateAcceleratorW(hwnd_, accelerators_, &message)) return true;
+        // Alt with a letter opens the menu of that letter; the dialog manager
+        // would first look for a control whose text has that letter after an
+        // "&" (the file's name in the status line may), and take the key.
+        if (menuBar_ && message.message == WM_SYSCHAR) return false;
         return IsDialogMessageW(hwnd_, &message) != FALSE;
     }
 
@@ -1154,12 +1284,20 @@ private:
         switch (key) {
             case Key::Enter:
                 return VK_RETURN;
+            case Key::Delete:
+                return VK_DELETE;
+            case Key::F1:
+                return VK_F1;
             case Key::F3:
                 return VK_F3;
             case Key::F5:
                 return VK_F5;
             case Key::F8:
                 return VK_F8;
+            case Key::A:
+                return 'A';
+            case Key::C:
+                return 'C';
             case Key::F:
                 return 'F';
             case Key::H:
@@ -1172,17 +1310,48 @@ private:
                 return 'O';
             case Key::S:
                 return 'S';
+            case Key::V:
+                return 'V';
+            case Key::X:
+                return 'X';
+            case Key::Z:
+                return 'Z';
         }
         return 0;
+    }
+
+    // The accelerator table: the shortcuts, then the menu items' bound keys.
+    void MakeAccelerators() {
+        std::vector<ACCEL> keys;
+        const auto add = [&keys](const Shortcut& key, size_t id) {
+            BYTE flags = FVIRTKEY;
+            if (key.control) flags |= FCONTROL;
+            if (key.shift) flags |= FSHIFT;
+            keys.push_back({flags, static_cast<WORD>(VirtualKey(key.key)), static_cast<WORD>(id)});
+        };
+        for (size_t i = 0; i < shortcuts_.size(); ++i) {
+            add(shortcuts_[i].shortcut, kFirstShortcutId + i);
+        }
+        for (size_t i = 0; i < menuItems_.size(); ++i) {
+            if (menuItems_[i].bound) add(*menuItems_[i].bound, kFirstMenuItemId + i);
+        }
+        if (accelerators_) DestroyAcceleratorTable(accelerators_);
+        accelerators_ = keys.empty()
+                            ? nullptr
+                            : CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
     }
 
     bool IsShortcut(WPARAM virtualKey) const {
         const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
         const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-        return std::any_of(shortcuts_.begin(), shortcuts_.end(), [&](const ShortcutBinding& s) {
-            return VirtualKey(s.shortcut.key) == virtualKey && s.shortcut.control == control &&
-                   s.shortcut.shift == shift;
-        });
+        const auto pressed = [&](const Shortcut& key) {
+            return VirtualKey(key.key) == virtualKey && key.control == control &&
+                   key.shift == shift;
+        };
+        return std::any_of(shortcuts_.begin(), shortcuts_.end(),
+                           [&](const ShortcutBinding& s) { return pressed(s.shortcut); }) ||
+               std::any_of(menuItems_.begin(), menuItems_.end(),
+                           [&](const MenuItemBinding& m) { return m.bound && pressed(*m.bound); });
     }
 
     void Move(HWND control, int left, int top, int width, int height) override {
@@ -1342,8 +1511,34 @@ private:
                     if (shortcuts_[shortcut].handler) shortcuts_[shortcut].handler();
                     return 0;
                 }
+                // A menu item chosen (0) or its key pressed (1). The system
+                // sends no command for a greyed-out item's key, nor should
+                // any other sender run one.
+                const int item = id - kFirstMenuItemId;
+                if (HIWORD(wParam) <= 1 && lParam == 0 && item >= 0 &&
+                    item < static_cast<int>(menuItems_.size())) {
+                    const UINT state = GetMenuState(menuBar_, static_cast<UINT>(id), MF_BYCOMMAND);
+                    if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) {
+                        return 0;
+                    }
+                    if (menuItems_[item].handler) menuItems_[item].handler();
+                    return 0;
+                }
                 break;
             }
+            case WM_INITMENUPOPUP:
+                // One of the bar's menus (not the system menu), by its place.
+                if (!HIWORD(lParam) && menuBar_ && onMenuOpening_) {
+                    const auto popup = reinterpret_cast<HMENU>(wParam);
+                    const int count = GetMenuItemCount(menuBar_);
+                    for (int menu = 0; menu < count; ++menu) {
+                        if (GetSubMenu(menuBar_, menu) == popup) {
+                            onMenuOpening_(menu);
+                            break;
+                        }
+                    }
+                }
+                return 0;
             case WM_NEXTDLGCTL:
                 MoveFocus(wParam, lParam);
                 return 0;
@@ -1405,8 +1600,9 @@ private:
             case WM_GETMINMAXINFO:
                 if (minClientWidth_ > 0 || minClientHeight_ > 0) {
                     auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-                    const SIZE least =
-                        Dpi().WindowSize(Scale(minClientWidth_), Scale(minClientHeight_), dpi_);
+                    // The menu bar fits on one line at the smallest width.
+                    const SIZE least = Dpi().WindowSize(
+                        Scale(minClientWidth_), Scale(minClientHeight_), dpi_, menuBar_ != nullptr);
                     if (minClientWidth_ > 0) limits->ptMinTrackSize.x = least.cx;
                     if (minClientHeight_ > 0) limits->ptMinTrackSize.y = least.cy;
                     return 0;
@@ -1429,6 +1625,7 @@ private:
             case WM_NCDESTROY:
                 SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
                 hwnd_ = nullptr;
+                menuBar_ = nullptr;  // destroyed with the window
                 break;
             default:
                 break;
@@ -1471,6 +1668,9 @@ private:
     int fontPoints_;
     HFONT font_ = nullptr;
     HACCEL accelerators_ = nullptr;
+    HMENU menuBar_ = nullptr;  // the window's: destroyed with it
+    std::vector<MenuItemBinding> menuItems_;
+    std::function<void(int)> onMenuOpening_;
     HWND lastFocus_ = nullptr;
     std::vector<HWND> children_;
     std::vector<std::unique_ptr<Win32Memo>> memos_;
