@@ -19,6 +19,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -158,14 +162,48 @@ protected:
         return widget;
     }
 
-    // Each control's geometry: Text, Run, Result, Log, Stacks.
+    // The client area, where the controls stand, under the menu bar.
+    QWidget* Client() {
+        auto* main = qobject_cast<QMainWindow*>(window);
+        EXPECT_NE(main, nullptr);
+        return main ? main->centralWidget() : nullptr;
+    }
+    QMenuBar* Bar() {
+        auto* main = qobject_cast<QMainWindow*>(window);
+        return main ? main->findChild<QMenuBar*>() : nullptr;
+    }
+
+    // Sizes the window for a client area of the size (the menu bar's height
+    // above it).
+    void ResizeClient(int width, int height) {
+        window->resize(width, height + window->height() - Client()->height());
+    }
+
+    // Each control's geometry in the client area: Text, Run, Result, Log,
+    // Stacks; the client area fills the window under the menu bar, which
+    // shows every menu on one line.
     void ExpectGeometry(const std::vector<QRect>& expected) {
         const char* names[] = {"Text", "Run", "Result", "Log", "Stacks"};
         for (size_t i = 0; i < std::size(names); ++i) {
             QWidget* widget = Find<QWidget>(names[i]);
             ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->parentWidget(), Client()) << names[i];
             EXPECT_EQ(widget->geometry(), expected.at(i)) << names[i];
         }
+        QMenuBar* bar = Bar();
+        ASSERT_NE(bar, nullptr);
+        const int line = bar->sizeHint().height();
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, window->width(), line));
+        EXPECT_EQ(Client()->geometry(), QRect(0, line, window->width(), window->height() - line));
+        // On one line: none left over for the bar's extension button.
+        for (QAction* menu : bar->actions()) {
+            const QRect place = bar->actionGeometry(menu);
+            EXPECT_TRUE(!place.isEmpty() && bar->rect().contains(place))
+                << menu->text().toStdString();
+            EXPECT_EQ(place.top(), bar->actionGeometry(bar->actions().front()).top());
+        }
+        auto* extension = bar->findChild<QToolButton*>("qt_menubar_ext_button");
+        EXPECT_TRUE(extension == nullptr || extension->isHidden());
     }
 
     // How many times the script was run.
@@ -184,7 +222,10 @@ protected:
 TEST_F(QtWindow, GeometryCaptionsAndLook) {
     Open();
     EXPECT_EQ(window->windowTitle(), "ZAL Demo");
-    EXPECT_EQ(window->size(), QSize(868, 532));
+    EXPECT_EQ(Client()->size(), QSize(868, 532));
+    // The window grows by the bar.
+    EXPECT_EQ(window->size(), QSize(868, 532 + Bar()->height()));
+    EXPECT_GT(Bar()->height(), 0);
     EXPECT_EQ(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
     EXPECT_EQ(QFontInfo(window->font()).pixelSize(), 11);
     EXPECT_EQ(window->font().family(), "Tahoma");  // asked for; the system may substitute
@@ -205,15 +246,18 @@ TEST_F(QtWindow, GeometryCaptionsAndLook) {
 
 TEST_F(QtWindow, ControlsFollowTheWindowSizeDownToTheMinimum) {
     Open();
-    EXPECT_EQ(window->minimumSize(), QSize(600, 400));
-    window->resize(1200, 800);
+    EXPECT_EQ(window->minimumSize(), QSize(600, 400 + Bar()->height()));
+    // What the form is told is the client area's size: the controls stand
+    // where the form's layout puts them for it.
+    ResizeClient(1200, 800);
+    EXPECT_EQ(Client()->size(), QSize(1200, 800));
     ExpectGeometry(kAt1200x800);
-    window->resize(700, 450);
+    ResizeClient(700, 450);
     ExpectGeometry(kAt700x450);
-    window->resize(500, 300);
-    EXPECT_EQ(window->size(), QSize(600, 400));
-    ExpectGeometry(kAt600x400);
-    window->resize(868, 532);
+    ResizeClient(500, 300);
+    EXPECT_EQ(Client()->size(), QSize(600, 400));
+    ExpectGeometry(kAt600x400);  // "File Edit Run Help" on one line too
+    ResizeClient(868, 532);
     ExpectGeometry(kDesigned);
 }
 
@@ -222,13 +266,13 @@ TEST_F(QtWindow, AtTwiceTheDotsPerInchEverythingScales) {
     if (qgetenv("QT_SCALE_FACTOR") != "2") GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
     Open();
     EXPECT_EQ(window->devicePixelRatio(), 2.0);
-    EXPECT_EQ(window->size(), QSize(868, 532));
-    EXPECT_EQ(window->grab().size(), QSize(2 * 868, 2 * 532));  // device pixels
+    EXPECT_EQ(Client()->size(), QSize(868, 532));
+    EXPECT_EQ(Client()->grab().size(), QSize(2 * 868, 2 * 532));  // device pixels
     ExpectGeometry(kDesigned);
-    window->resize(1200, 800);
+    ResizeClient(1200, 800);
     ExpectGeometry(kAt1200x800);
-    window->resize(500, 300);
-    EXPECT_EQ(window->grab().size(), QSize(2 * 600, 2 * 400));
+    ResizeClient(500, 300);
+    EXPECT_EQ(Client()->grab().size(), QSize(2 * 600, 2 * 400));
     ExpectGeometry(kAt600x400);
     EXPECT_EQ(QFontInfo(window->font()).pixelSize(), 11);
 }
@@ -894,14 +938,14 @@ TEST_F(QtWindow, TheGutterNumbersTheLinesInViewAfterScrollsAndEdits) {
              QApplication::clipboard()->setText(QString("x\n").repeated(9000));
              QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
          }},
-        {"a larger window", [&] { window->resize(1200, 800); }},
+        {"a larger window", [&] { ResizeClient(1200, 800); }},
         {"a larger font",
          [&] {
              QFont font = text->font();
              font.setPixelSize(17);
              text->setFont(font);
          }},
-        {"a smaller window", [&] { window->resize(600, 400); }},
+        {"a smaller window", [&] { ResizeClient(600, 400); }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);

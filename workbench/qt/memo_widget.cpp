@@ -762,6 +762,11 @@ void MemoWidget::Cut() {
     DeleteSelection();
 }
 
+void MemoWidget::SelectAll() {
+    Select(0, text_.Size());
+    ShareSelection();
+}
+
 void MemoWidget::Paste(bool primary) {
     if (readOnly_) return;
     const QString pasted =
@@ -990,8 +995,7 @@ bool MemoWidget::MoveKey(QKeyEvent* event) {
         return true;
     }
     if (event->matches(QKeySequence::SelectAll)) {
-        Select(0, text_.Size());
-        ShareSelection();
+        SelectAll();
         return true;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -1618,8 +1622,7 @@ void MemoWidget::contextMenuEvent(QContextMenuEvent* event) {
                          [run = std::move(run)] { Guarded(run); });
     };
     const bool editable = !readOnly_;
-    add(QStringLiteral("&Undo"), QKeySequence::Undo, editable && !undo_.empty(),
-        [this] { Undo(); });
+    add(QStringLiteral("&Undo"), QKeySequence::Undo, CanUndo(), [this] { Undo(); });
     add(QStringLiteral("&Redo"), QKeySequence::Redo, editable && !redo_.empty(),
         [this] { Redo(); });
     menu.addSeparator();
@@ -1630,10 +1633,8 @@ void MemoWidget::contextMenuEvent(QContextMenuEvent* event) {
     add(QStringLiteral("Delete"), QKeySequence::UnknownKey, editable && HasSelection(),
         [this] { DeleteSelection(); });
     menu.addSeparator();
-    add(QStringLiteral("Select All"), QKeySequence::SelectAll, !text_.Empty(), [this] {
-        Select(0, text_.Size());
-        ShareSelection();
-    });
+    add(QStringLiteral("Select All"), QKeySequence::SelectAll, !text_.Empty(),
+        [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
 

@@ -58,6 +58,23 @@ public:
     void Clear();
     void ClearUndo();
 
+    // The edits of the keys Ctrl+Z, Ctrl+X, Ctrl+V and Del (on a selection),
+    // as the keys make them: edits of the user's, which the undo key takes
+    // back (Undo aside) and `edited` tells; nothing in a read-only memo.
+    // Undo takes back the last group of changes; Cut and DeleteSelection
+    // need a selection, Paste text on the clipboard (or, with `primary`, in
+    // the selection the system shares).
+    void Undo();
+    void Cut();
+    void Paste(bool primary = false);
+    void DeleteSelection();
+    // Whether Undo has anything to take back.
+    bool CanUndo() const { return !readOnly_ && !undo_.empty(); }
+    // Ctrl+C and Ctrl+A: the selection to the clipboard (nothing without
+    // one), and the whole text selected.
+    void Copy() const;
+    void SelectAll();
+
     Pos Position() const { return caret_; }
     Pos Anchor() const { return anchor_; }
     bool HasSelection() const { return caret_ != anchor_; }
@@ -177,7 +194,6 @@ private:
     void AddOrigins(Pos at, Pos length);
     std::vector<Origin> OriginsIn(Pos from, Pos to) const;
     long long OriginAt(Pos at) const;
-    void Undo();
     void Redo();
     // The lines from first to last changed (all of them: a new text), from
     // the position `at` on.
@@ -187,11 +203,7 @@ private:
     static bool Told();
     static void Tell(QAccessibleEvent& event);
     void InsertTyped(const QString& typed, Kind kind = Kind::Typing);
-    void DeleteSelection();
     void Drop(Pos at, const std::u16string& dropped, bool moveHere);
-    void Copy() const;
-    void Cut();
-    void Paste(bool primary);
     void ShareSelection() const;
     std::u16string Selected() const;
 

@@ -1,12 +1,15 @@
-// The toolkit layer on Qt Widgets: memo::MemoWidget for memos, QLineEdit for
-// edits, QPushButton for buttons, QShortcut for the window's keys,
-// QLabel for labels, QFileDialog for the file dialogs, QMessageBox for the
-// questions and the error display, QInputDialog for a number and a dialog of
-// its own for find and replace. Every widget is named
-// after its control, so that tests can find it. Qt's logical pixels are the toolkit's, so Qt's own
-// scaling carries out the scaling to the screen.
+// The toolkit layer on Qt Widgets: a QMainWindow whose central widget is the
+// client area, QMenuBar and QMenu for the menu bar, memo::MemoWidget for
+// memos, QLineEdit for edits, QPushButton for buttons, QShortcut for the
+// window's keys outside the menus, QLabel for labels, QFileDialog for the
+// file dialogs, QMessageBox for the questions, the messages and the error
+// display, QInputDialog for a number and a dialog of its own for find and
+// replace. Every widget is named after its control, so that tests can find
+// it. Qt's logical pixels are the toolkit's, so Qt's own scaling carries out
+// the scaling to the screen.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
@@ -29,15 +32,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -168,6 +176,8 @@ size_t CountCrLf(text::WideView content) {
     return pairs;
 }
 
+bool ClipboardHasText() { return !QGuiApplication::clipboard()->text().isEmpty(); }
+
 class QtMemo : public QtControl<Memo, memo::MemoWidget> {
 public:
     QtMemo(QWidget* parent, text::WideView name, const Bounds& bounds)
@@ -243,6 +253,48 @@ public:
 
     void SetReadOnly(bool readOnly) override { widget_->SetReadOnly(readOnly); }
     void SetWantTabs(bool wantTabs) override { widget_->SetWantTabs(wantTabs); }
+
+    // The widget's own edits, those of its keys.
+    void Perform(EditCommand command) override {
+        if (!CanPerform(command)) return;
+        switch (command) {
+            case EditCommand::Undo:
+                widget_->Undo();
+                break;
+            case EditCommand::Cut:
+                widget_->Cut();
+                break;
+            case EditCommand::Copy:
+                widget_->Copy();
+                break;
+            case EditCommand::Paste:
+                widget_->Paste();
+                break;
+            case EditCommand::Delete:
+                widget_->DeleteSelection();
+                break;
+            case EditCommand::SelectAll:
+                widget_->SelectAll();
+                break;
+        }
+    }
+    bool CanPerform(EditCommand command) const override {
+        const bool editable = !widget_->ReadOnly();
+        switch (command) {
+            case EditCommand::Undo:
+                return widget_->CanUndo();
+            case EditCommand::Cut:
+            case EditCommand::Delete:
+                return editable && widget_->HasSelection();
+            case EditCommand::Copy:
+                return widget_->HasSelection();
+            case EditCommand::Paste:
+                return editable && ClipboardHasText();
+            case EditCommand::SelectAll:
+                return !widget_->Text().Empty();
+        }
+        return false;
+    }
     void ClearUndo() override { widget_->ClearUndo(); }
 
     size_t TextLength() const override {
@@ -378,6 +430,48 @@ public:
         widget_->setCursorPosition(0);
     }
     void SetReadOnly(bool readOnly) override { widget_->setReadOnly(readOnly); }
+
+    // QLineEdit's own edits, those of its keys and its context menu.
+    void Perform(EditCommand command) override {
+        if (!CanPerform(command)) return;
+        switch (command) {
+            case EditCommand::Undo:
+                widget_->undo();
+                break;
+            case EditCommand::Cut:
+                widget_->cut();
+                break;
+            case EditCommand::Copy:
+                widget_->copy();
+                break;
+            case EditCommand::Paste:
+                widget_->paste();
+                break;
+            case EditCommand::Delete:
+                widget_->del();
+                break;
+            case EditCommand::SelectAll:
+                widget_->selectAll();
+                break;
+        }
+    }
+    bool CanPerform(EditCommand command) const override {
+        const bool editable = !widget_->isReadOnly();
+        switch (command) {
+            case EditCommand::Undo:
+                return editable && widget_->isUndoAvailable();
+            case EditCommand::Cut:
+            case EditCommand::Delete:
+                return editable && widget_->hasSelectedText();
+            case EditCommand::Copy:
+                return widget_->hasSelectedText();
+            case EditCommand::Paste:
+                return editable && ClipboardHasText();
+            case EditCommand::SelectAll:
+                return !widget_->text().isEmpty();
+        }
+        return false;
+    }
 
     std::pair<size_t, size_t> Selection() const override {
         if (!widget_->hasSelectedText()) {
@@ -567,10 +661,10 @@ public:
     QWidget* Widget() const { return widget_; }
 };
 
-class FormWidget : public QWidget {
+// The window: its menu bar above the client area, where the controls stand.
+class FormWidget : public QMainWindow {
 public:
     std::function<bool()> onClose;
-    std::function<void(int, int)> onResize;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -580,9 +674,40 @@ protected:
             event->ignore();
         }
     }
+};
+
+class ClientArea : public QWidget {
+public:
+    std::function<void(int, int)> onResize;
+
+protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         if (onResize) onResize(event->size().width(), event->size().height());
+    }
+};
+
+// The style of the menu bar where the application's style leaves Alt alone:
+// pressing and releasing Alt puts the keyboard in the bar, as on Windows.
+class AltKeyStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// Keeps the keys of the actions it watches from running them: those keys
+// are the focused control's own, which the menu only names.
+class NamedKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::Shortcut || QObject::eventFilter(watched, event);
     }
 };
 
@@ -593,12 +718,20 @@ QList<QKeySequence> KeysOf(const Shortcut& shortcut) {
         case Key::Enter:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_Return)),
                     QKeySequence(QKeyCombination(modifiers | Qt::KeypadModifier, Qt::Key_Enter))};
+        case Key::Delete:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_Delete))};
+        case Key::F1:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F1))};
         case Key::F3:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F3))};
         case Key::F5:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F5))};
         case Key::F8:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F8))};
+        case Key::A:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_A))};
+        case Key::C:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_C))};
         case Key::F:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_F))};
         case Key::H:
@@ -611,16 +744,26 @@ QList<QKeySequence> KeysOf(const Shortcut& shortcut) {
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_O))};
         case Key::S:
             return {QKeySequence(QKeyCombination(modifiers, Qt::Key_S))};
+        case Key::V:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_V))};
+        case Key::X:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_X))};
+        case Key::Z:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_Z))};
     }
     return {};
 }
 
 class QtWindow : public Window {
 public:
-    explicit QtWindow(const WindowStyle& style) : form_(std::make_unique<FormWidget>()) {
+    explicit QtWindow(const WindowStyle& style)
+        : form_(std::make_unique<FormWidget>()),
+          client_(new ClientArea),
+          clientSize_(style.clientWidth, style.clientHeight) {
         form_->setWindowTitle(ToQt(style.caption));
-        form_->resize(style.clientWidth, style.clientHeight);
-        form_->setMinimumSize(style.minClientWidth, style.minClientHeight);
+        form_->setCentralWidget(client_);
+        client_->setMinimumSize(style.minClientWidth, style.minClientHeight);
+        FitClient();
         // A family that is not there (nor registered) falls back to the
         // default sans-serif face.
         QFont font(ToQt(style.fontName));
@@ -634,29 +777,30 @@ public:
         drops_ = new FileDrops;
         drops_->setParent(form_.get());
         drops_->Watch(form_.get());
+        drops_->Watch(client_);
     }
 
     Memo& AddMemo(text::WideView name, const Bounds& bounds) override {
-        auto memo = std::make_unique<QtMemo>(form_.get(), name, bounds);
+        auto memo = std::make_unique<QtMemo>(client_, name, bounds);
         drops_->Watch(memo->Widget());
         drops_->Watch(memo->Viewport());
         return Keep(std::move(memo));
     }
 
     Edit& AddEdit(text::WideView name, const Bounds& bounds) override {
-        auto edit = std::make_unique<QtEdit>(form_.get(), name, bounds);
+        auto edit = std::make_unique<QtEdit>(client_, name, bounds);
         drops_->Watch(edit->Widget());
         return Keep(std::move(edit));
     }
 
     Button& AddButton(text::WideView name, const Bounds& bounds, text::WideView caption) override {
-        auto button = std::make_unique<QtButton>(form_.get(), name, bounds, caption);
+        auto button = std::make_unique<QtButton>(client_, name, bounds, caption);
         drops_->Watch(button->Widget());
         return Keep(std::move(button));
     }
 
     Label& AddLabel(text::WideView name, const Bounds& bounds) override {
-        return Keep(std::make_unique<QtLabel>(form_.get(), name, bounds));
+        return Keep(std::make_unique<QtLabel>(client_, name, bounds));
     }
 
     void ShowFind(bool replace, const FindRequest& start,
@@ -675,8 +819,69 @@ public:
                          [handler = std::move(handler)] { handler(); });
     }
 
+    void SetMenuBar(std::span<const Menu> menus) override {
+        QMenuBar* bar = form_->menuBar();
+        // The window's own bar, also where the desktop shows menus elsewhere.
+        bar->setNativeMenuBar(false);
+        // The bar and its menus in the desktop's menu font, not the form's.
+        bar->setFont(QApplication::font(bar));
+        if (!bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar)) {
+            auto* style = new AltKeyStyle(QApplication::style()->name());
+            style->setParent(form_.get());
+            bar->setStyle(style);
+        }
+        auto* named = new NamedKeys(form_.get());
+        for (const Menu& menu : menus) {
+            QMenu* shown = bar->addMenu(ToQt(menu.caption));
+            const int index = static_cast<int>(menus_.size());
+            QObject::connect(shown, &QMenu::aboutToShow, form_.get(), [this, index] {
+                if (onMenuOpening_) onMenuOpening_(index);
+            });
+            for (const MenuItem& item : menu.items) {
+                if (item.caption.empty()) {
+                    shown->addSeparator();
+                    continue;
+                }
+                QAction* action = shown->addAction(ToQt(item.caption));
+                if (item.key) {
+                    action->setShortcuts(KeysOf(*item.key));
+                    // A key that is not bound is registered for the menu
+                    // bar alone (it has the focus only while the keyboard
+                    // is in it) and even there runs nothing: it reaches the
+                    // control that has the focus as if there were no menu.
+                    action->setShortcutContext(item.bound ? Qt::WindowShortcut
+                                                          : Qt::WidgetShortcut);
+                    if (!item.bound) action->installEventFilter(named);
+                }
+                if (item.onChoose) {
+                    QObject::connect(action, &QAction::triggered, form_.get(),
+                                     [onChoose = item.onChoose] { onChoose(); });
+                }
+            }
+            menus_.push_back(shown);
+        }
+        FitClient();
+    }
+
+    void OnMenuOpening(std::function<void(int menu)> onOpening) override {
+        onMenuOpening_ = std::move(onOpening);
+    }
+
+    void EnableMenuItem(int menu, int item, bool enabled) override {
+        if (menu < 0 || static_cast<size_t>(menu) >= menus_.size()) return;
+        const QList<QAction*> actions = menus_[static_cast<size_t>(menu)]->actions();
+        if (item >= 0 && item < actions.size()) actions[item]->setEnabled(enabled);
+    }
+
+    void ShowMessage(text::WideView title, text::WideView message) override {
+        QMessageBox box(QMessageBox::Information, ToQt(title), ToQt(message), QMessageBox::Ok,
+                        form_.get());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+
     void OnResize(std::function<void(int, int)> onResize) override {
-        form_->onResize = std::move(onResize);
+        client_->onResize = std::move(onResize);
     }
     void OnCloseQuery(std::function<bool()> onClose) override {
         form_->onClose = std::move(onClose);
@@ -726,6 +931,20 @@ public:
     void Close() override { form_->close(); }
 
 private:
+    // The window's size for the client area's: the client area's and, above
+    // it, the menu bar at that width, measured as the window's layout
+    // places it.
+    void FitClient() {
+        int bar = 0;
+        if (QMenuBar* menuBar = qobject_cast<QMenuBar*>(form_->menuWidget())) {
+            const int width = std::max(clientSize_.width(), menuBar->minimumWidth());
+            bar = menuBar->heightForWidth(width);
+            if (bar < 0) bar = menuBar->sizeHint().height();
+            bar = std::max(bar, menuBar->minimumSizeHint().height());
+        }
+        form_->resize(clientSize_.width(), clientSize_.height() + bar);
+    }
+
     // Qt's file dialog: the platform's own where Qt has one, else Qt's.
     std::optional<text::WideString> AskFile(QFileDialog::AcceptMode mode,
                                             const FileDialog& options) {
@@ -765,6 +984,10 @@ private:
     }
 
     std::unique_ptr<FormWidget> form_;
+    ClientArea* client_;         // owned by the form
+    QSize clientSize_;           // at start
+    std::vector<QMenu*> menus_;  // owned by the menu bar
+    std::function<void(int)> onMenuOpening_;
     FileDrops* drops_ = nullptr;  // owned by the form
     FindDialog* find_ = nullptr;  // owned by the form, once asked for
     std::vector<std::unique_ptr<Control>> controls_;
