@@ -12,7 +12,16 @@
 //                            now on (20 seconds at start)
 //   read <control>           the control's text (Text, Run, Result, Log, Stacks,
 //                            Status, FileStatus; Gutter: the line numbers Text's gutter
-//                            drew, a marked one with '*')
+//                            drew, a marked one with '*'; Clipboard: the
+//                            clipboard's text)
+//   read Menu                with the hook: the menu bar as the program holds
+//                            it, in the hook's lines ("rows=", "menu=",
+//                            "item=<menu>.<item> <state> <text>", "open=")
+//   grey <menu> <item>       with the hook: grey the menu item out (places
+//                            from 0, separators counted)
+//   choose <menu> <item>     with the hook: post the window the item's
+//                            WM_COMMAND, as the menu does
+//   clip <text>              put the text (escapes as above) on the clipboard
 //   length <control>         the length of the control's text: "length=N"
 //   lastline <control>       the last line of an edit: "lastline=..."
 //   hook <dll>               install the DLL's WinbenchHook in the program
@@ -23,7 +32,9 @@
 //                            Delete, Ctrl+Enter, Ctrl+V, Ctrl+X, Ctrl+A,
 //                            Ctrl+Z, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+N,
 //                            Ctrl+G, Ctrl+Home, Ctrl+End, Ctrl+F, Ctrl+H, F3,
-//                            Shift+F3, F8
+//                            Shift+F3, F8, F1, F10, Alt (pressed and
+//                            released alone), Alt+F, Alt+E, Alt+R, Alt+H,
+//                            Down, Right
 //   dialog                   wait for a dialog of the program's over the
 //                            window: "dialog=<its caption>", "label=" its
 //                            texts as for "answer"; the next input goes to
@@ -84,18 +95,21 @@
 //                            after Cancel, a window still open reports
 //                            "exit=open"
 //   altf4 [<button>]         the same through Alt+F4
+//   exit [<button>]          the same through the menu: Alt+F, then X
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -249,6 +263,10 @@ public:
         if (verb == "start") return Start(argument);
         if (verb == "write") return Write(argument);
         if (!window_) throw Failure{"no window: start first"};
+        if (verb == "read" && argument == "Menu") return ReadMenu();
+        if (verb == "read" && argument == "Clipboard") {
+            return Say("Clipboard=" + Escape(ClipboardText()));
+        }
         if (verb == "read") return Say(argument + "=" + Escape(Text(Control(argument))));
         if (verb == "hook") return Hook(argument);
         if (verb == "type") return Type(Unescape(argument));
@@ -277,8 +295,12 @@ public:
         if (verb == "painted") return Painted(Control(argument));
         if (verb == "maximize") return Show(SW_MAXIMIZE);
         if (verb == "restore") return Show(SW_RESTORE);
-        if (verb == "close") return Close(false, argument);
-        if (verb == "altf4") return Close(true, argument);
+        if (verb == "clip") return Clip(Unescape(argument));
+        if (verb == "grey") return ToMenuItem(L"WinbenchGrey", argument);
+        if (verb == "choose") return ToMenuItem(L"WinbenchChoose", argument);
+        if (verb == "close") return Close(Closing::Message, argument);
+        if (verb == "altf4") return Close(Closing::AltF4, argument);
+        if (verb == "exit") return Close(Closing::Menu, argument);
         if (verb == "answer") return Answer(argument, true);
         if (verb == "press") return Press(argument);
         if (verb == "running") return Running();
@@ -458,7 +480,7 @@ private:
         }
         Settle();
         Say("dialog=" + DialogCaption());
-        Say("label=" + QuestionText(InputWindow()));
+        Say("label=" + Escape(Wide(QuestionText(InputWindow()))));
     }
 
     static void Attrib(const std::string& argument) {
@@ -588,6 +610,15 @@ private:
             {"F3", {}, VK_F3},
             {"Shift+F3", {VK_SHIFT}, VK_F3},
             {"F8", {}, VK_F8},
+            {"F1", {}, VK_F1},
+            {"F10", {}, VK_F10},
+            {"Alt", {}, VK_MENU},
+            {"Alt+F", {VK_MENU}, 'F'},
+            {"Alt+E", {VK_MENU}, 'E'},
+            {"Alt+R", {VK_MENU}, 'R'},
+            {"Alt+H", {VK_MENU}, 'H'},
+            {"Down", {}, VK_DOWN},
+            {"Right", {}, VK_RIGHT},
         };
         for (const auto& k : keys) {
             if (combination != k.name) continue;
@@ -606,6 +637,11 @@ private:
     }
 
     void Paste(const std::wstring& text) {
+        Clip(text);
+        Keys("Ctrl+V");
+    }
+
+    static void Clip(const std::wstring& text) {
         HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
         if (!memory) throw Failure{"out of memory"};
         std::copy(text.c_str(), text.c_str() + text.size() + 1,
@@ -615,7 +651,43 @@ private:
         EmptyClipboard();
         SetClipboardData(CF_UNICODETEXT, memory);
         CloseClipboard();
-        Keys("Ctrl+V");
+    }
+
+    // What the hook wrote for "WinbenchMenu", line by line: the menu is the
+    // program's, which another process cannot read under Wine.
+    void ReadMenu() {
+        const std::filesystem::path report(Environment(L"WINBENCH_REPORT"));
+        std::error_code error;
+        const auto before = std::filesystem::exists(report, error)
+                                ? std::filesystem::file_size(report, error)
+                                : std::uintmax_t{0};
+        ToHook(L"WinbenchMenu", 0);
+        std::ifstream in(report, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(before));
+        std::string line;
+        bool any = false;
+        while (std::getline(in, line)) {
+            Say(line);
+            any = true;
+        }
+        if (!any) throw Failure{"no menu read: hook first"};
+    }
+
+    void ToMenuItem(const wchar_t* message, const std::string& argument) {
+        std::istringstream words(argument);
+        int menu = 0, item = 0;
+        if (!(words >> menu >> item)) throw Failure{"<menu> <item>"};
+        ToHook(message, (menu << 8) | item);
+        Settle();
+    }
+
+    static std::wstring Environment(const wchar_t* name) {
+        const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+        std::wstring value(size, L'\0');
+        const DWORD length = size ? GetEnvironmentVariableW(name, value.data(), size) : 0;
+        if (length == 0 || length >= size) throw Failure{Utf8(name) + " is not set"};
+        value.resize(length);
+        return value;
     }
 
     void Where(const std::string& argument) {
@@ -934,7 +1006,7 @@ private:
         }
         Settle();
         const HWND dialog = InputWindow();
-        Say("question=" + QuestionText(dialog));
+        Say("question=" + Escape(Wide(QuestionText(dialog))));
         const HWND target = ButtonNamed(dialog, Wide(button));
         if (!target) throw Failure{"no button \"" + button + "\""};
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
@@ -974,15 +1046,23 @@ private:
         Say("exit=killed");
     }
 
-    // By a WM_CLOSE, or as the user closes a window from the keyboard.
-    void Close(bool altF4, const std::string& answer) {
-        if (altF4) {
-            Foreground();
-            INPUT keys[] = {Key(VK_MENU, false), Key(VK_F4, false), Key(VK_F4, true),
-                            Key(VK_MENU, true)};
-            SendInput(4, keys, sizeof(INPUT));
-        } else {
+    enum class Closing { Message, AltF4, Menu };
+
+    // By a WM_CLOSE, or as the user closes a window from the keyboard: Alt+F4,
+    // or File, Exit.
+    void Close(Closing how, const std::string& answer) {
+        if (how == Closing::Message) {
             PostMessageW(window_, WM_CLOSE, 0, 0);
+        } else {
+            Foreground();
+            const WORD key = how == Closing::AltF4 ? VK_F4 : 'F';
+            std::vector<INPUT> keys = {Key(VK_MENU, false), Key(key, false), Key(key, true),
+                                       Key(VK_MENU, true)};
+            if (how == Closing::Menu) {
+                keys.push_back(Key('X', false));
+                keys.push_back(Key('X', true));
+            }
+            SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
         }
         const DWORD until = GetTickCount() + patience;
         while (WaitForSingleObject(process_.hProcess, 20) == WAIT_TIMEOUT) {

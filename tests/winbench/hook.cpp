@@ -20,6 +20,14 @@
 // - "WinbenchDrop": drops the file named in the file named by WINBENCH_DROP
 //   (UTF-8) on the window, as the shell does (WM_DROPFILES; the window frees
 //   the drop).
+// - "WinbenchMenu": the window's menu bar as the system holds it (a menu is
+//   read only by its own process under Wine): "rows=<the lines the bar
+//   takes>"; for each menu "menu=<caption>" and for each of its items
+//   "item=<menu>.<item> <enabled|grayed|separator> <text>" (\t escaped);
+//   then "open=<the menu whose popup shows, or -1>".
+// - "WinbenchGrey" and "WinbenchChoose" with (menu << 8) | item in wParam:
+//   grey the item out (EnableMenuItem), or post the window the item's
+//   WM_COMMAND, as choosing it in the menu does.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -30,6 +38,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +156,83 @@ void DropFile(HWND window) {
     SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
+// Tabs and backslashes escaped, as the driver writes texts.
+std::string Escaped(const std::wstring& text) {
+    std::string out;
+    for (const char c : Utf8(text)) {
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring MenuText(HMENU menu, UINT item) {
+    wchar_t text[256] = {};
+    GetMenuStringW(menu, item, text, 256, MF_BYPOSITION);
+    return text;
+}
+
+// EnumThreadWindows' callback: keeps, in the HMENU at `into`, the menu of a
+// visible popup menu window of the thread.
+BOOL CALLBACK FindOpenMenu(HWND window, LPARAM into) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (std::wstring(name) != L"#32768" || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HMENU*>(into) =
+        reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+    return FALSE;
+}
+
+void ReportMenu(HWND window) {
+    const HMENU bar = GetMenu(window);
+    const int menus = bar ? GetMenuItemCount(bar) : -1;
+    if (menus < 0) return Report("rows=0");
+    std::vector<LONG> tops;
+    for (int m = 0; m < menus; ++m) {
+        RECT bounds = {};
+        if (GetMenuItemRect(window, bar, static_cast<UINT>(m), &bounds) &&
+            std::find(tops.begin(), tops.end(), bounds.top) == tops.end()) {
+            tops.push_back(bounds.top);
+        }
+    }
+    Report("rows=" + std::to_string(tops.size()));
+    HMENU open = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindOpenMenu, reinterpret_cast<LPARAM>(&open));
+    int opened = -1;
+    for (int m = 0; m < menus; ++m) {
+        Report("menu=" + Escaped(MenuText(bar, static_cast<UINT>(m))));
+        const HMENU popup = GetSubMenu(bar, m);
+        if (popup && popup == open) opened = m;
+        const int items = popup ? GetMenuItemCount(popup) : 0;
+        for (int i = 0; i < items; ++i) {
+            const UINT state = GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION);
+            const char* shown = (state & MF_SEPARATOR) ? "separator"
+                                : (state & MF_GRAYED)  ? "grayed"
+                                                       : "enabled";
+            Report("item=" + std::to_string(m) + "." + std::to_string(i) + " " + shown + " " +
+                   Escaped(MenuText(popup, static_cast<UINT>(i))));
+        }
+    }
+    Report("open=" + std::to_string(opened));
+}
+
+// The item at (menu << 8) | item: greyed out, or its command posted.
+void ToMenuItem(HWND window, int place, bool choose) {
+    const HMENU popup = GetSubMenu(GetMenu(window), place >> 8);
+    const auto item = static_cast<UINT>(place & 0xFF);
+    if (!choose) {
+        EnableMenuItem(popup, item, MF_BYPOSITION | MF_GRAYED);
+        return;
+    }
+    const UINT id = GetMenuItemID(popup, static_cast<int>(item));
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK
@@ -155,6 +241,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
     static const UINT font = RegisterWindowMessageW(L"WinbenchFont");
     static const UINT dpi = RegisterWindowMessageW(L"WinbenchDpi");
     static const UINT drop = RegisterWindowMessageW(L"WinbenchDrop");
+    static const UINT menu = RegisterWindowMessageW(L"WinbenchMenu");
+    static const UINT grey = RegisterWindowMessageW(L"WinbenchGrey");
+    static const UINT choose = RegisterWindowMessageW(L"WinbenchChoose");
     if (code == HC_ACTION) {
         const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
         const int id = static_cast<int>(call->wParam);
@@ -163,6 +252,9 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK
         if (font != 0 && call->message == font) ReportFont(call->hwnd, id);
         if (dpi != 0 && call->message == dpi) ChangeDpi(call->hwnd, static_cast<UINT>(id));
         if (drop != 0 && call->message == drop) DropFile(call->hwnd);
+        if (menu != 0 && call->message == menu) ReportMenu(call->hwnd);
+        if (grey != 0 && call->message == grey) ToMenuItem(call->hwnd, id, false);
+        if (choose != 0 && call->message == choose) ToMenuItem(call->hwnd, id, true);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
