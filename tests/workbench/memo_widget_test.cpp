@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -183,6 +184,69 @@ TEST_F(Memo, TheClipboardTakesAndGivesTheSelection) {
     EXPECT_EQ(Shown(), "a|d");
     Press({{Qt::Key_Insert, Shift}});
     EXPECT_EQ(memo->Text().LineCount(), 3);
+}
+
+// What a menu asks of the memo is what its keys do: the same text, caret,
+// clipboard, edits told and undo step.
+TEST_F(Memo, TheEditCommandsAreTheKeysEdits) {
+    const struct {
+        const char* what;
+        Key key;
+        std::function<void()> command;
+        const char* after;
+        const char* clipboard;
+        int edits;
+    } cases[] = {
+        {"Undo", {Qt::Key_Z, Ctrl}, [&] { memo->Undo(); }, "ab|cd", "p", 1},
+        {"Cut", {Qt::Key_X, Ctrl}, [&] { memo->Cut(); }, "a|cd", "bx", 1},
+        {"Copy", {Qt::Key_C, Ctrl}, [&] { memo->Copy(); }, "a|bx^cd", "bx", 0},
+        {"Paste", {Qt::Key_V, Ctrl}, [&] { memo->Paste(); }, "ap|cd", "p", 1},
+        {"DeleteSelection", {Qt::Key_Delete}, [&] { memo->DeleteSelection(); }, "a|cd", "p", 1},
+        {"SelectAll", {Qt::Key_A, Ctrl}, [&] { memo->SelectAll(); }, "^abxcd|", "p", 0},
+    };
+    for (const auto& c : cases) {
+        QStringList results;
+        for (const bool byKey : {true, false}) {
+            // "x" typed, then "bx" selected backwards.
+            Show("ab|cd");
+            Press({{Qt::Key_X, {}, "x"}, {Qt::Key_Left, Shift}, {Qt::Key_Left, Shift}});
+            QApplication::clipboard()->setText("p");
+            int edits = 0;
+            const auto told = QObject::connect(memo.get(), &MemoWidget::edited, [&] { ++edits; });
+            byKey ? Press({c.key}) : c.command();
+            QObject::disconnect(told);
+            EXPECT_EQ(Shown(), c.after) << c.what << (byKey ? " by its key" : "");
+            EXPECT_EQ(QApplication::clipboard()->text(), c.clipboard) << c.what;
+            EXPECT_EQ(edits, c.edits) << c.what << (byKey ? " by its key" : "");
+            // Then one undo.
+            Press({{Qt::Key_Z, Ctrl}});
+            results << Shown();
+        }
+        EXPECT_EQ(results[1], results[0]) << c.what << " then Ctrl+Z";
+    }
+}
+
+TEST_F(Memo, UndoIsThereAfterAnEditAndNeverInAReadOnlyMemo) {
+    Show("ab|");
+    EXPECT_FALSE(memo->CanUndo());
+    Press({{Qt::Key_X, {}, "x"}});
+    EXPECT_TRUE(memo->CanUndo());
+    memo->SetReadOnly(true);
+    EXPECT_FALSE(memo->CanUndo());
+    QApplication::clipboard()->setText("p");
+    memo->Select(0, 1);
+    for (const auto& command : std::vector<std::function<void()>>{
+             [&] { memo->Undo(); }, [&] { memo->Cut(); }, [&] { memo->Paste(); },
+             [&] { memo->DeleteSelection(); }}) {
+        command();
+        EXPECT_EQ(Shown(), "^a|bx");
+    }
+    memo->SetReadOnly(false);
+    memo->Undo();
+    EXPECT_EQ(memo->PlainText(), "ab");
+    EXPECT_FALSE(memo->CanUndo());
+    memo->SetPlainText("whole");  // one edit too
+    EXPECT_TRUE(memo->CanUndo());
 }
 
 TEST_F(Memo, AReadOnlyMemoSelectsCopiesAndChoosesLinesButTakesNoEdit) {

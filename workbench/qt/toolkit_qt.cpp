@@ -38,14 +38,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPalette>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -418,7 +416,25 @@ protected:
     }
 };
 
-class QtEdit : public QtControl<Edit, QLineEdit> {
+// QLineEdit that keeps its selection while the keyboard is in the menu bar
+// (Alt, or Alt and a menu's letter), as it keeps it for a menu opened with
+// the mouse: Edit's Copy and Cut then act on it.
+class LineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        if (event->reason() != Qt::MenuBarFocusReason) {
+            QLineEdit::focusOutEvent(event);
+            return;
+        }
+        QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+        QLineEdit::focusOutEvent(&toMenu);
+    }
+};
+
+class QtEdit : public QtControl<Edit, LineEdit> {
 public:
     QtEdit(QWidget* parent, text::WideView name, const Bounds& bounds)
         : QtControl(parent, name, bounds) {
@@ -687,18 +703,6 @@ protected:
     }
 };
 
-// The style of the menu bar where the application's style leaves Alt alone:
-// pressing and releasing Alt puts the keyboard in the bar, as on Windows.
-class AltKeyStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returned) const override {
-        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returned);
-    }
-};
-
 // Keeps the keys of the actions it watches from running them: those keys
 // are the focused control's own, which the menu only names.
 class NamedKeys : public QObject {
@@ -825,11 +829,6 @@ public:
         bar->setNativeMenuBar(false);
         // The bar and its menus in the desktop's menu font, not the form's.
         bar->setFont(QApplication::font(bar));
-        if (!bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar)) {
-            auto* style = new AltKeyStyle(QApplication::style()->name());
-            style->setParent(form_.get());
-            bar->setStyle(style);
-        }
         auto* named = new NamedKeys(form_.get());
         for (const Menu& menu : menus) {
             QMenu* shown = bar->addMenu(ToQt(menu.caption));
