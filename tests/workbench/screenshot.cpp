@@ -1,12 +1,18 @@
 // Makes the picture of the workbench for the documentation: the real window,
 // after the script file given as the first argument was typed into Text (the
 // caret left at its end) and run with Run, with the ZAL.dll beside this
-// program; saved as the PNG file given as the second argument. Under a
-// window manager (see screenshot.sh) the picture is the window with its
-// frame and title bar, taken from the screen; on the offscreen platform it is
-// the client area alone. Not a test.
+// program; saved as the PNG file given as the second argument. A third
+// argument names a menu of the menu bar ("Edit") that is open in the
+// picture, as a click on it opens it. Under a window manager (see
+// screenshot.sh) the picture is the window with its frame and title bar (and
+// the open menu, where it reaches past them), taken from the screen; on the
+// offscreen platform it is the window without its frame, the menu drawn in.
+// Not a test.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -33,8 +39,8 @@ void Settle(int milliseconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: workbench_screenshot SCRIPT PICTURE.png\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: workbench_screenshot SCRIPT PICTURE.png [MENU]\n");
         return 2;
     }
     QApplication qt(argc, argv);
@@ -60,15 +66,36 @@ int main(int argc, char** argv) {
     text->setFocus();
     window->findChild<QPushButton*>("Run")->click();
     Settle(offscreen ? 0 : 500);
+    QMenu* menu = nullptr;
+    if (argc == 4) {
+        auto* bar = window->findChild<QMenuBar*>();
+        for (QAction* title : bar ? bar->actions() : QList<QAction*>()) {
+            if (title->text().remove(u'&') == QString::fromLocal8Bit(argv[3])) {
+                bar->setActiveAction(title);
+                menu = title->menu();
+            }
+        }
+        if (!menu || !menu->isVisible()) {
+            std::fprintf(stderr, "workbench_screenshot: no menu %s\n", argv[3]);
+            return 1;
+        }
+        Settle(offscreen ? 0 : 500);
+    }
 
     QPixmap picture;
     if (offscreen) {
         picture = window->grab();
+        if (menu) {
+            QPainter painter(&picture);
+            painter.drawPixmap(window->mapFromGlobal(menu->pos()), menu->grab());
+        }
     } else {
-        const QRect frame = window->frameGeometry();
+        QRect frame = window->frameGeometry();
+        if (menu) frame |= menu->geometry();
         picture =
             window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     }
+    if (menu) menu->hide();
     const bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
     // The script is the example's: nothing to ask about on the way out.
     IDEForm->SavedText = IDEForm->Text->GetText();
