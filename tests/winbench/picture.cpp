@@ -1,8 +1,9 @@
 // Makes the documentation's picture of zalbench.exe: the window under Wine,
 // with the frame Wine draws, after the script given was typed into Text and
-// run with the project's ZAL.dll.
+// run with the project's ZAL.dll; with a menu's letter, that menu open (as
+// Alt and the letter open it).
 //
-//   winbench_picture examples/script.es docs/zalbench-windows.png
+//   winbench_picture examples/script.es docs/zalbench-windows.png E
 //
 // It makes a fresh Wine prefix at 96 DPI and a virtual X screen for the run.
 #include <QImage>
@@ -46,7 +47,7 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-void Make(const fs::path& script, const fs::path& picture) {
+void Make(const fs::path& script, const fs::path& picture, const std::string& menu) {
     TempDir dir;
     const fs::path prefix = dir.path() / "prefix";
     const auto made =
@@ -67,8 +68,11 @@ void Make(const fs::path& script, const fs::path& picture) {
     options.directory = folder;
     options.env = {
         {"WINEPREFIX", prefix.string()}, {"DISPLAY", screen.display()}, {"LC_ALL", "C.UTF-8"}};
+    const std::string open = menu.empty() ? "" : "keys Alt+" + menu + "\n";
+    const std::string shut = menu.empty() ? "" : "keys Esc\nkeys Esc\n";
     options.input = "start zalbench.exe\ntype " + Escape(ReadFile(script)) +
-                    "\nkeys F5\nread Result\nscreenshot window.bmp\nclose Don't Save\n";
+                    "\nkeys F5\nread Result\n" + open + "screenshot window.bmp\n" + shut +
+                    "close Don't Save\n";
     const auto driven = RunUnderWine(WINBENCH_DRIVER, {}, options);
     if (driven.status != 0) throw std::runtime_error("the driver failed: " + driven.out);
 
@@ -84,12 +88,12 @@ void Make(const fs::path& script, const fs::path& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: winbench_picture <script> <picture.png>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: winbench_picture <script> <picture.png> [F|E|R|H]\n");
         return 2;
     }
     try {
-        Make(argv[1], argv[2]);
+        Make(argv[1], argv[2], argc == 4 ? argv[3] : "");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "winbench_picture: %s\n", error.what());
         return 1;
