@@ -614,7 +614,8 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     // after the caret went elsewhere and came back; one character taken by
     // Backspace or Delete joins a run of them beside it. A line break typed
     // or taken, a selection replaced or removed, a paste, a drop or a word
-    // deleted is a change of its own, which typing right after it joins.
+    // deleted is a change of its own, which typing right after it joins;
+    // typing at the start of a line starts a change of its own.
     const Change* last = !undo_.empty() && !undo_.back().whole ? &undo_.back() : nullptr;
     const bool lineBreak = with.find(u'\n') != std::u16string_view::npos ||
                            removed.find(u'\n') != std::u16string::npos;
