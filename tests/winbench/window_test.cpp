@@ -781,7 +781,10 @@ TEST_F(Workbench, MenuItemsDoWhatTheirKeysDo) {
     UseDouble("recording");
     const std::string edit = "keys Alt+E\ntype ";
     const Report report = Drive(
-        "start zalbench.exe\ntype abc\nkeys Ctrl+A\n" + edit + "t\nread Text\nread Clipboard\n" +
+        // A paste into the fresh script is an edit of the user's: the
+        // status line marks the script unsaved.
+        "start zalbench.exe\nclip q\nread FileStatus\n" + edit +
+        "p\nread FileStatus\ntype abc\nkeys Ctrl+A\n" + edit + "t\nread Text\nread Clipboard\n" +
         edit + "p\n" + edit + "p\nread Text\n" + edit + "u\nread Text\n" + edit + "a\n" + edit +
         "l\nread Text\n"
         // Copy from Log, which has the focus.
@@ -791,11 +794,12 @@ TEST_F(Workbench, MenuItemsDoWhatTheirKeysDo) {
         "keys F1\ndialog\nanswer OK\nkeys Alt+H\ntype a\ndialog\nanswer OK\n"
         "type y\nkeys Alt+F\ntype n\nanswer Don't Save\nread Text\n"
         "type z\nexit Cancel\nread Text\nexit Don't Save\n");
+    EXPECT_EQ(report.All("FileStatus"), (std::vector<std::string>{"Untitled", "Untitled *"}));
     EXPECT_EQ(report("Text", 0), "");  // cut
-    EXPECT_EQ(report("Clipboard", 0), "abc");
-    EXPECT_EQ(report("Text", 1), "abcabc");  // pasted twice
-    EXPECT_EQ(report("Text", 2), "abc");     // the last paste taken back
-    EXPECT_EQ(report("Text", 3), "");        // all selected, deleted
+    EXPECT_EQ(report("Clipboard", 0), "qabc");
+    EXPECT_EQ(report("Text", 1), "qabcqabc");  // pasted twice
+    EXPECT_EQ(report("Text", 2), "qabc");      // the last paste taken back
+    EXPECT_EQ(report("Text", 3), "");          // all selected, deleted
     EXPECT_EQ(report("Clipboard", 1), " DLL version GetVersion");
     EXPECT_EQ(report.All("focus"), (std::vector<std::string>{"Log", "Text"}));
     EXPECT_EQ(report("Result"), "RunText");
