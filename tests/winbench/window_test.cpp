@@ -436,7 +436,7 @@ TEST_F(Workbench, AnEditorsKeysTabEscAndReadOnlyOutputs) {
     const std::string outputs[] = {"Result", "Log", "Stacks"};
     std::string commands =
         "start zalbench.exe\ntype if (x)\\n\nkeys Tab\ntype y();\nread Text\nfocus\n"
-        "keys Ctrl+Tab\nfocus\nkeys Shift+Tab\nfocus\nkeys Shift+Tab\nfocus\n"
+        "keys Ctrl+Tab\nfocus\nkeys Shift+Tab\nfocus\ntype !\nkeys Shift+Tab\nfocus\n"
         "keys Ctrl+Tab\nkeys Ctrl+Tab\nkeys Ctrl+Shift+Tab\nfocus\nkeys F5\n"
         "keys Ctrl+Tab\nkeys Tab\n";
     // Typing, deleting, pasting and cutting in each output changes nothing.
@@ -458,7 +458,9 @@ TEST_F(Workbench, AnEditorsKeysTabEscAndReadOnlyOutputs) {
     const std::vector<std::string> focus = {"Text",   "Run", "Text",   "Stacks", "Text",
                                             "Result", "Log", "Stacks", "Stacks"};
     EXPECT_EQ(report.All("focus"), focus);
-    EXPECT_EQ(report("Text", 1), "if (x)\r\n\ty();");
+    // Shift+Tab back into Text kept its caret: what was typed next went in
+    // at the end, replacing nothing.
+    EXPECT_EQ(report("Text", 1), "if (x)\r\n\ty();!");
     EXPECT_EQ(report("Result"), "result");
     EXPECT_EQ(report("Log"), "log");
     EXPECT_EQ(Count(Calls(), "RunText("), 1u) << Calls();
@@ -744,9 +746,9 @@ TEST_F(Workbench, EditMenuGreysWhatTheFocusedPaneCannotDo) {
     EXPECT_EQ(PaneCommands(reads[1]), "U--P-A");  // typed into
     EXPECT_EQ(PaneCommands(reads[2]), "UTCPLA");  // and selected
     EXPECT_EQ(report("focus"), "Log");
-    // Read-only: no undo, cut, paste or delete; the dialog manager selected its
-    // text as Tab reached it.
-    EXPECT_EQ(PaneCommands(reads[3]), "--C--A");
+    // Read-only: no undo, cut, paste or delete; Tab reached it without
+    // selecting its text.
+    EXPECT_EQ(PaneCommands(reads[3]), "-----A");
     EXPECT_EQ(PaneCommands(reads[4]), "-----A");
     EXPECT_EQ(report.All("open"), std::vector<std::string>(5, "1"));
 }

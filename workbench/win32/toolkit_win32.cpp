@@ -281,7 +281,11 @@ private:
     static LRESULT CALLBACK Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      UINT_PTR /*id*/, DWORD_PTR data) {
         auto* control = reinterpret_cast<Win32Text*>(data);
-        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        // The dialog manager selects the whole text of an edit that Tab
+        // reaches; a memo keeps its caret and selection, so that what is
+        // typed next does not replace the script.
+        if (message == WM_GETDLGCODE && IsMultiLine(hwnd)) result &= ~DLGC_HASSETSEL;
         // The messages sent here to look are not looked at in turn.
         if (!control->looking_ && message != WM_NCDESTROY && message != WM_GETTEXTLENGTH &&
             message != EM_GETSEL) {
