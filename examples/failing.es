@@ -1,5 +1,5 @@
 // Sixty lines, the 42nd of which fails: the workbench marks it in the gutter (F8 goes to it).
-var v2 = 2 * 2;
+console.log("A log line wider than the Log pane: the pane keeps showing where each of its lines starts, and scrolls sideways only when you do.");
 var v3 = 3 * 2;
 var v4 = 4 * 2;
 var v5 = 5 * 2;

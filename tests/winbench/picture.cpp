@@ -1,5 +1,5 @@
 // Makes the documentation's picture of zalbench.exe: the window under Wine,
-// with the frame Wine draws, after the script given was typed into Text and
+// with the frame Wine draws, after the script given was opened, edited and
 // run with the project's ZAL.dll; with a menu's letter, that menu open (as
 // Alt and the letter open it).
 //
@@ -21,10 +21,11 @@ using testing_support::ReadFile;
 using testing_support::RunProcess;
 using testing_support::RunUnderWine;
 using testing_support::TempDir;
+using winbench::WindowsPath;
 
 namespace {
 
-// The driver's escapes; the script's CR LF line ends become one Enter.
+// The driver's escapes.
 std::string Escape(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -70,9 +71,13 @@ void Make(const fs::path& script, const fs::path& picture, const std::string& me
         {"WINEPREFIX", prefix.string()}, {"DISPLAY", screen.display()}, {"LC_ALL", "C.UTF-8"}};
     const std::string open = menu.empty() ? "" : "keys Alt+" + menu + "\n";
     const std::string shut = menu.empty() ? "" : "keys Esc\nkeys Esc\n";
-    options.input = "start zalbench.exe\ntype " + Escape(ReadFile(script)) +
-                    "\nkeys F5\nread Result\n" + open + "screenshot window.bmp\n" + shut +
-                    "close Don't Save\n";
+    // Opened through the open dialog and edited (a space typed at its end):
+    // the status line names the file, marked unsaved.
+    fs::copy_file(script, folder / script.filename());
+    options.input = "start zalbench.exe\nkeys Ctrl+O\ndialog\ntype " +
+                    Escape(WindowsPath(folder / script.filename())) +
+                    "\nkeys Enter\nnodialog\nkeys Ctrl+End\ntype  \nkeys F5\nread Result\n" +
+                    open + "screenshot window.bmp\n" + shut + "close Don't Save\n";
     const auto driven = RunUnderWine(WINBENCH_DRIVER, {}, options);
     if (driven.status != 0) throw std::runtime_error("the driver failed: " + driven.out);
 

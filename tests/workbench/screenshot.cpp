@@ -1,6 +1,6 @@
 // Makes the picture of the workbench for the documentation: the real window,
-// after the script file given as the first argument was typed into Text (the
-// caret left at its end) and run with Run, with the ZAL.dll beside this
+// after the script file given as the first argument was opened, edited (a
+// space typed at its end, where the caret stays) and run with Run, with the ZAL.dll beside this
 // program; saved as the PNG file given as the second argument. A third
 // argument names a menu of the menu bar ("Edit") that is open in the
 // picture, as a click on it opens it. Under a window manager (see
@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QThread>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/process.h"
@@ -60,9 +61,13 @@ int main(int argc, char** argv) {
         while (window->frameGeometry() == window->geometry() && timer.elapsed() < 5000) Settle(50);
         window->activateWindow();
     }
+    // Opened as a file and edited: the status line names it, marked unsaved.
     auto* text = window->findChild<memo::MemoWidget*>("Text");
-    text->SetPlainText(QString::fromUtf8(testing_support::ReadFile(argv[1])));
-    text->Select(text->Text().Size(), text->Text().Size());
+    IDEForm->OpenFile(text::FromUtf8(std::filesystem::absolute(argv[1]).string()));
+    if (IDEForm->FileName.empty()) return 1;
+    const memo::TextStore::Pos end = text->Text().Size();
+    text->Select(end, end);
+    text->ReplaceText(end, end, QStringLiteral(" "));
     text->setFocus();
     window->findChild<QPushButton*>("Run")->click();
     Settle(offscreen ? 0 : 500);
