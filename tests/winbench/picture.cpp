@@ -76,8 +76,8 @@ void Make(const fs::path& script, const fs::path& picture, const std::string& me
     fs::copy_file(script, folder / script.filename());
     options.input = "start zalbench.exe\nkeys Ctrl+O\ndialog\ntype " +
                     Escape(WindowsPath(folder / script.filename())) +
-                    "\nkeys Enter\nnodialog\nkeys Ctrl+End\ntype  \nkeys F5\nread Result\n" +
-                    open + "screenshot window.bmp\n" + shut + "close Don't Save\n";
+                    "\nkeys Enter\nnodialog\nkeys Ctrl+End\ntype  \nkeys F5\nread Result\n" + open +
+                    "screenshot window.bmp\n" + shut + "close Don't Save\n";
     const auto driven = RunUnderWine(WINBENCH_DRIVER, {}, options);
     if (driven.status != 0) throw std::runtime_error("the driver failed: " + driven.out);
 
