@@ -552,7 +552,9 @@ TEST_F(Workbench, UnsavedChangesAreAskedForAndSurviveAKilledWindow) {
         // Ended during (here: after) a run: the next start gives it back.
         "keys F5\nread Log\nkill\nstart zalbench.exe\nread Text\nread Log\n"
         // Ctrl+N asks; Don't Save empties Text; then the window closes at once.
-        "keys Ctrl+N\nanswer Don't Save\nread Text\nclose\n");
+        // (The keys wait for the new window to have the keyboard: with no
+        // window manager, the killed window's focus goes nowhere at first.)
+        "focus\nkeys Ctrl+N\nanswer Don't Save\nread Text\nclose\n");
     EXPECT_EQ(report.All("question"),
               (std::vector<std::string>{"Save changes to Untitled?", "Save changes to Untitled?"}));
     EXPECT_EQ(report.All("exit"), (std::vector<std::string>{"open", "killed", "0"}));
