@@ -190,12 +190,19 @@ TEST_F(Package, ZalbenchStartsBoundAndRunsAScript) {
     options.env["ZAL_PROBE_OUT"] = report.string();
     options.env["ZAL_PROBE_SCRIPT"] =
         (root_ / "usr/share/doc/zal-front-ends/examples/script.es").string();
+    // Its recovery copy of the unsaved script is kept here, not in the user's
+    // state folder.
+    options.env["XDG_STATE_HOME"] = (work.path() / "state").string();
     const ProcessResult run = RunProcess(root_ / "usr/bin/zalbench", {}, options);
     EXPECT_EQ(run.status, 0) << Describe(run);
     const std::string shown = ReadFile(report);
     EXPECT_THAT(shown, HasSubstr("icon: 16 22 24 32 48 64 128 256\n"));
-    EXPECT_THAT(shown, HasSubstr("DLL version ZAL reference interpreter " ZAL_VERSION));
+    EXPECT_THAT(shown, HasSubstr("log:  DLL version ZAL reference interpreter " ZAL_VERSION));
     EXPECT_THAT(shown, HasSubstr("result: found 10 primes\n"));
+    // The typed script is unsaved: closing asks, and Don't Save closes it.
+    EXPECT_THAT(shown, HasSubstr("question: Save changes to Untitled?\n"));
+    EXPECT_THAT(shown, Not(HasSubstr("still open")));
+    EXPECT_FALSE(fs::exists(work.path() / "state" / "zalbench" / "recovery.es"));
     EXPECT_FALSE(fs::exists(work.path() / "exceptions.log"));
 }
 

@@ -1,16 +1,21 @@
 // Loaded into an installed zalbench by LD_PRELOAD, on the offscreen platform:
 // once the window "ZAL Demo" is shown, it writes what the window shows into
 // the file named by ZAL_PROBE_OUT, types the script of ZAL_PROBE_SCRIPT into
-// the script, clicks Run, writes the result, and closes the program. Lines
-// written:
+// the script, clicks Run, writes the result, and closes the program, answering
+// the question about the unsaved script with Don't Save. Lines written:
 //   icon: <the window icon's sizes, e.g. 16 22 24 32 48 64 128 256>
 //   log: <the log after start-up>
 //   result: <the result after the run>
-// A window that does not come within 30 seconds gives "no window".
+//   question: <the question closing the window asked>
+// A window that does not come within 30 seconds gives "no window", one that
+// is still open by then "still open", and the probe then ends the program's
+// event loop.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QString>
 #include <QTextStream>
@@ -18,6 +23,8 @@
 #include <QWidget>
 
 namespace {
+
+bool probed = false;
 
 QWidget* MainWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -38,7 +45,27 @@ QString ReadScript() {
     return QString::fromUtf8(file.readAll());
 }
 
+// Reports the question over the window once it is asked and clicks its
+// Don't Save.
+void AnswerQuestion() {
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible()) continue;
+            poll->stop();
+            Report(QStringLiteral("question: %1\n").arg(box->text()));
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QStringLiteral("Don't Save")) button->click();
+            }
+            return;
+        }
+    });
+    poll->start(20);
+}
+
 void Probe(QWidget* window) {
+    probed = true;
     QString icon;
     for (const QSize& size : window->windowIcon().availableSizes())
         icon += QStringLiteral(" %1").arg(size.width());
@@ -56,8 +83,8 @@ void Probe(QWidget* window) {
         run->click();
         Report(QStringLiteral("result: %1\n").arg(result->text()));
     }
-    window->close();
-    QCoreApplication::quit();
+    AnswerQuestion();
+    if (window->close()) QCoreApplication::quit();
 }
 
 void Start() {
@@ -70,7 +97,7 @@ void Start() {
     });
     poll->start(20);
     QTimer::singleShot(30000, QCoreApplication::instance(), [] {
-        Report(QStringLiteral("no window\n"));
+        Report(probed ? QStringLiteral("still open\n") : QStringLiteral("no window\n"));
         QCoreApplication::exit(3);
     });
 }
