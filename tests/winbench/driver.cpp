@@ -552,6 +552,10 @@ private:
     }
 
     void Send(std::vector<INPUT> inputs) {
+        // Keys sent while the program has no focus go nowhere: a window just
+        // started, or one whose focus Wine took away when a dialog closed,
+        // has it once Wine's X driver has seen it activated.
+        FocusOnceThere();
         Foreground();
         SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
         Settle(inputs.size());
