@@ -454,9 +454,40 @@ private:
     HWND InputWindow() const {
         const HWND popup = GetLastActivePopup(window_);
         const bool shown = popup && popup != window_ && IsWindowVisible(popup);
-        if (!IsWindowEnabled(window_)) return shown ? popup : window_;
+        if (!IsWindowEnabled(window_)) {
+            if (shown) return popup;
+            // A modal question or dialog that Wine has not activated yet (a
+            // busy machine delays it, and with no window manager it may
+            // never be): the last active popup is still the window.
+            const HWND modal = ModalPopup();
+            return modal ? modal : window_;
+        }
         // A modeless dialog (Find, Replace) while it is the active window.
         return shown && GetForegroundWindow() == popup ? popup : window_;
+    }
+
+    // A shown, enabled window of the program that the window owns, other
+    // than a tooltip; nothing when there is none.
+    struct PopupSearch {
+        HWND owner;
+        HWND found;
+    };
+    HWND ModalPopup() const {
+        PopupSearch search = {window_, nullptr};
+        EnumThreadWindows(thread_, &Driver::IsModalPopup, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    static BOOL CALLBACK IsModalPopup(HWND hwnd, LPARAM data) {
+        auto* search = reinterpret_cast<PopupSearch*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(hwnd, name, 64);
+        if (hwnd == search->owner || GetWindow(hwnd, GW_OWNER) != search->owner ||
+            !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd) ||
+            std::wstring(name) == L"tooltips_class32") {
+            return TRUE;
+        }
+        search->found = hwnd;
+        return FALSE;
     }
 
     void Foreground() {
