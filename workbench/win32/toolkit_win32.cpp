@@ -1470,15 +1470,14 @@ private:
     }
 
     // Tab and Shift+Tab, as the dialog manager asks for them: the next or
-    // previous control in tab order; a single-line edit reached this way has
-    // its text selected.
+    // previous control in tab order; an edit reached this way that asks for
+    // it (a single-line one: the memos do not) has its text selected.
     void MoveFocus(WPARAM wParam, LPARAM lParam) {
         const HWND next =
             lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hwnd_, GetFocus(), wParam);
         if (!next) return;
         ::SetFocus(next);
-        if (!lParam && (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) &&
-            !IsMultiLine(next)) {
+        if (!lParam && (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)) {
             SendMessageW(next, EM_SETSEL, 0, -1);
         }
     }
