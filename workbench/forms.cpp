@@ -53,6 +53,10 @@ TForm::TForm(TApplication* owner, const toolkit::WindowStyle& style)
     });
 }
 
+toolkit::Timer& TForm::AddTimer(TNotifyEvent onTimeout) {
+    return window_->AddTimer(application_->Guard([this, onTimeout] { onTimeout(this); }));
+}
+
 TMemo* TForm::AddMemo(text::WideView name, const toolkit::Bounds& bounds) {
     toolkit::Memo& peer = window_->AddMemo(name, bounds);
     auto memo = std::make_unique<TMemo>(peer);

@@ -255,6 +255,9 @@ protected:
     void ShowFind(bool replace, const toolkit::FindRequest& start,
                   std::function<void(const toolkit::FindRequest&)> onRequest);
     void Beep() { window_->Beep(); }
+    // A timer of the window's; its handler runs under the application's
+    // guard, with the form as the sender.
+    toolkit::Timer& AddTimer(TNotifyEvent onTimeout);
 
 private:
     // The events every text control tells the form.

@@ -4,7 +4,6 @@
 #include <cwctype>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,69 +57,6 @@ text::WideString Quoted(text::WideView before, text::WideView fileName) {
     line.append(ZAL_WIDE(" \"")).append(fileName).append(ZAL_WIDE("\""));
     return line;
 }
-
-// The recovery copy: one file in the program's state folder.
-constexpr WideChar kStateFolder[] = ZAL_WIDE("zalbench");
-constexpr WideChar kRecoveryFile[] = ZAL_WIDE("recovery.es");
-// Beside it, what the copy was edited from: the file's full name, how it
-// stood on disk when opened or last saved, and how it writes its text.
-//   file <full name, UTF-8>
-//   stamp <device> <identity> <size> <modified> <changed>
-//   form <line end: 0 LF, 1 CR LF, 2 CR> <byte-order mark: 0 or 1>
-constexpr WideChar kRecoveryInfo[] = ZAL_WIDE("recovery.file");
-constexpr size_t kRecoveryInfoLimit = 64 * 1024;
-
-std::string RecoveryInfo(text::WideView fileName, const std::optional<file_stamp::Stamp>& stamp,
-                         const script_files::Form& form) {
-    std::string info = "file " + text::ToUtf8(fileName) + "\n";
-    if (stamp) {
-        info += "stamp " + std::to_string(stamp->device) + " " + std::to_string(stamp->identity) +
-                " " + std::to_string(stamp->size) + " " + std::to_string(stamp->modified) + " " +
-                std::to_string(stamp->changed) + "\n";
-    }
-    info += "form " + std::to_string(static_cast<int>(form.lineEnd)) + " " +
-            (form.byteOrderMark ? "1" : "0") + "\n";
-    return info;
-}
-
-// What RecoveryInfo wrote; a line that does not read as written is left
-// out (a file name that no longer reads leaves the script unnamed).
-struct Recovered {
-    text::WideString fileName;
-    std::optional<file_stamp::Stamp> stamp;
-    std::optional<script_files::Form> form;
-};
-
-Recovered ReadRecoveryInfo(const std::string& info) {
-    Recovered recovered;
-    std::istringstream lines(info);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.starts_with("file ")) {
-            recovered.fileName = text::FromUtf8(line.substr(5));
-        } else if (line.starts_with("stamp ")) {
-            std::istringstream fields(line.substr(6));
-            file_stamp::Stamp stamp;
-            if (fields >> stamp.device >> stamp.identity >> stamp.size >> stamp.modified >>
-                stamp.changed) {
-                recovered.stamp = stamp;
-            }
-        } else if (line.starts_with("form ")) {
-            std::istringstream fields(line.substr(5));
-            int lineEnd = 0, mark = 0;
-            if (fields >> lineEnd >> mark && lineEnd >= 0 && lineEnd <= 2 &&
-                (mark == 0 || mark == 1)) {
-                recovered.form =
-                    script_files::Form{.lineEnd = static_cast<script_files::LineEnd>(lineEnd),
-                                       .byteOrderMark = mark == 1};
-            }
-        }
-    }
-    return recovered;
-}
-// The largest recovery copy read back at start (the script was never
-// limited in size while it was typed).
-constexpr size_t kRecoveryLimit = size_t{256} * 1024 * 1024;
 
 // The name a file is shown by in questions: its name without the folder.
 text::WideView BareName(text::WideView fileName) {
@@ -350,6 +286,7 @@ void TIDEForm::ConnectEvents() {
     };
     OnResize = [this](TObject* sender) { FormResize(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    recoveryTimer_ = &AddTimer([this](TObject* sender) { RecoveryTimeout(sender); });
 }
 
 void TIDEForm::BindInterpreter() {
@@ -455,7 +392,9 @@ void TIDEForm::RunAction(TObject* Sender) {
     // written is said in Log after the run, which empties Log.
     text::WideString unsaved;
     if (const text::WideString script = Text->GetText(); script != SavedText) {
-        unsaved = SaveRecovery(script);
+        if (text::WideString why = SaveRecovery(script); !why.empty()) {
+            unsaved = ZAL_WIDE("No recovery copy of the script before this run: ") + why;
+        }
     }
     RunClick(Sender);
     if (!unsaved.empty()) Log->Lines->Add(unsaved);
@@ -480,6 +419,7 @@ void TIDEForm::SetMark(int line) {
 }
 
 void TIDEForm::TextChange(TObject* /*Sender*/) {
+    RecoveryEdited();
     searchMessage_.clear();
     ShowFileStatus();
     if (MarkedLine == 0) return;
@@ -683,7 +623,8 @@ void TIDEForm::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
     if (!zal::Close(Session)) {
         Log->Lines->Add(ZAL_WIDE("Ошибка освобождения интерфейса ZAL_INTERFACE"));
     }
-    RemoveRecovery();
+    recoveryTimer_->Stop();
+    recovery_.Close();
 }
 
 bool TIDEForm::Modified() const {
@@ -764,7 +705,18 @@ bool TIDEForm::SaveCurrent() {
     }
     const text::WideString fileName = FileName;
     const std::optional<file_stamp::Stamp> now = file_stamp::Of(fileName);
-    if (FileStamp && now && *now != *FileStamp) {
+    if (saveAsks_ == recovery::Ask::NotText) {
+        text::WideString question = ZAL_WIDE(
+            "The recovered script was not UTF-8 text: what did "
+            "not read shows as \uFFFD. Overwrite ");
+        question.append(BareName(fileName)).append(ZAL_WIDE(" with it?"));
+        if (!AskYesNo(question)) {
+            Log->Lines->Add(
+                Quoted(ZAL_WIDE("Not saved, the recovered script was not text:"), fileName));
+            return false;
+        }
+    } else if ((saveAsks_ == recovery::Ask::Stamp && now) ||
+               (FileStamp && now && *now != *FileStamp)) {
         text::WideString question(BareName(fileName));
         question.append(
             ZAL_WIDE(" was changed by another program since it was opened or saved here. "
@@ -840,79 +792,79 @@ void TIDEForm::MarkSaved(text::WideString content, text::WideView fileName) {
     SavedText = std::move(content);
     FileName = fileName;
     FileStamp.reset();
+    saveAsks_ = recovery::Ask::No;
     RemoveRecovery();
     // Text holds what was saved: nothing to read it again for.
     ShowFileStatus(false);
 }
 
 text::WideString TIDEForm::SaveRecovery(const text::WideString& script) {
-    if (recoveryHeld_ && script == recoveryText_) return {};
-    std::string why;
-    const auto folder = state_folder::Find(kStateFolder, true, why);
-    if (folder) {
-        const text::WideString name = state_folder::Join(*folder, kRecoveryFile);
-        const text::WideString info = state_folder::Join(*folder, kRecoveryInfo);
-        // The file's name first: a copy is never given back under no name,
-        // or another's, when only one of the two could be written.
-        const bool named =
-            FileName.empty()
-                ? file_stamp::Remove(info)
-                : file::ReplaceSafely(info, RecoveryInfo(FileName, FileStamp, FileForm), why);
-        if (named && file::ReplaceSafely(name, text::ToUtf8(script), why)) {
-            recoveryHeld_ = true;
-            recoveryText_ = script;
-            return {};
-        }
-        if (why.empty()) why = "its file's name could not be written";
-        return Quoted(ZAL_WIDE("No recovery copy of the script before this run:"), name) +
-               ZAL_WIDE(": ") + text::FromUtf8(why);
-    }
-    return ZAL_WIDE("No recovery copy of the script before this run: ") + text::FromUtf8(why);
+    uncopiedSince_.reset();
+    recoveryTimer_->Stop();
+    return recovery_.Write(script, {FileName, FileStamp, FileForm, saveAsks_});
 }
 
 void TIDEForm::RemoveRecovery() {
-    if (!recoveryHeld_) return;
-    std::string why;
-    if (const auto folder = state_folder::Find(kStateFolder, false, why)) {
-        file_stamp::Remove(state_folder::Join(*folder, kRecoveryInfo));
-        if (file_stamp::Remove(state_folder::Join(*folder, kRecoveryFile))) {
-            recoveryHeld_ = false;
-            recoveryText_.clear();
-        }
+    uncopiedSince_.reset();
+    recoveryTimer_->Stop();
+    recovery_.Remove();
+}
+
+void TIDEForm::RecoveryEdited() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!uncopiedSince_) uncopiedSince_ = now;
+    // Typing that never pauses still gets its copy: the timer is no longer
+    // put off once the oldest edit waited long enough.
+    if (now - *uncopiedSince_ < kCopyAtMost) recoveryTimer_->Start(kCopyDelay);
+}
+
+void TIDEForm::RecoveryTimeout(TObject* /*Sender*/) {
+    if (!Modified()) {
+        RemoveRecovery();
+        return;
+    }
+    const text::WideString why = SaveRecovery(Text->GetText());
+    if (why.empty()) {
+        copyFailureSaid_ = false;
+    } else if (!std::exchange(copyFailureSaid_, true)) {
+        Log->Lines->Add(ZAL_WIDE("No recovery copy of the script: ") + why);
     }
 }
 
 void TIDEForm::RestoreRecovery() {
-    std::string why;
-    const auto folder = state_folder::Find(kStateFolder, false, why);
-    if (!folder) return;
-    const text::WideString name = state_folder::Join(*folder, kRecoveryFile);
-    const std::optional<file_stamp::Stamp> stamp = file_stamp::Of(name);
-    if (!stamp) return;
-    std::string bytes;
-    if (!script_file::Read(name, kRecoveryLimit, bytes, why)) {
-        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot read the recovery copy"), name) + ZAL_WIDE(": ") +
-                        text::FromUtf8(why));
-        return;
+    recovery::Restored restored = recovery_.TakeOver();
+    if (!restored.copyName.empty()) {
+        Text->SetText(restored.script);
+        Text->ClearUndo();
+        text::WideString().swap(restored.script);
+        // The file it was edited from, if any: the script comes back
+        // unsaved under that name, and a save asks first when the file
+        // changed since, or when how it stood is not known.
+        const recovery::Origin& origin = restored.record.origin;
+        FileName = origin.fileName;
+        FileStamp = origin.stamp;
+        FileForm = origin.form;
+        saveAsks_ = origin.ask;
+        text::WideString line =
+            FileName.empty() ? text::WideString(ZAL_WIDE("Recovered the unsaved script copied at "))
+                             : Quoted(ZAL_WIDE("Recovered the unsaved script of"), FileName) +
+                                   ZAL_WIDE(" copied at ");
+        line.append(restored.copiedAt);
+        line.append(ZAL_WIDE(", before a window that was ended without closing"));
+        Log->Lines->Add(line);
+        if (!restored.record.nameLost.empty()) {
+            Log->Lines->Add(ZAL_WIDE("The recovered script has no file: ") +
+                            text::FromUtf8(restored.record.nameLost));
+        }
+        if (!restored.notText.empty()) {
+            Log->Lines->Add(Quoted(ZAL_WIDE("The recovery copy"), restored.copyName) +
+                            ZAL_WIDE(" is ") + text::FromUtf8(restored.notText) +
+                            ZAL_WIDE(": what did not read shows as \uFFFD"));
+        }
+        if (origin.ask == recovery::Ask::Stamp && !FileName.empty()) {
+            Log->Lines->Add(Quoted(ZAL_WIDE("How"), FileName) +
+                            ZAL_WIDE(" stood on disk does not read back: a save asks first"));
+        }
     }
-    Text->SetText(text::FromUtf8(bytes));
-    Text->ClearUndo();
-    recoveryHeld_ = true;
-    // The file it was edited from, if any: the script comes back unsaved
-    // under that name, and a save asks first when the file changed since.
-    std::string info;
-    if (script_file::Read(state_folder::Join(*folder, kRecoveryInfo), kRecoveryInfoLimit, info,
-                          why)) {
-        const Recovered recovered = ReadRecoveryInfo(info);
-        FileName = recovered.fileName;
-        FileStamp = recovered.stamp;
-        if (recovered.form) FileForm = *recovered.form;
-    }
-    text::WideString line =
-        FileName.empty() ? text::WideString(ZAL_WIDE("Recovered the unsaved script copied at "))
-                         : Quoted(ZAL_WIDE("Recovered the unsaved script of"), FileName) +
-                               ZAL_WIDE(" copied at ");
-    line.append(file_stamp::LocalTime(*stamp));
-    line.append(ZAL_WIDE(", before a window that was ended without closing"));
-    Log->Lines->Add(line);
+    for (const text::WideString& line : restored.log) Log->Lines->Add(line);
 }

@@ -2,6 +2,7 @@
 // result, log and stack listings of the interpreter library.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "interpreter/session.h"
 #include "workbench/forms.h"
+#include "workbench/recovery.h"
 #include "workbench/script_files.h"
 
 // Where the main window's controls stand for a client area of the given size
@@ -153,16 +155,28 @@ public:
     // opened or saved; with no file yet, through the save dialog.
     bool SaveCurrent();
 
-    // The recovery copy of Text, in the user's state folder: written before
-    // a run while Text holds unsaved changes, given back at the next start
-    // when the window was ended without closing, removed when the window
-    // closes or Text no longer holds unsaved changes. An empty text when the
-    // copy was written, else what went wrong.
+    // The window's own recovery copy of Text, in the user's state folder
+    // (recovery.h): written about two seconds after the user stops typing
+    // and before a run, while Text holds unsaved changes; given back at the
+    // next start when the window was ended without closing; removed when
+    // the window closes or Text no longer holds unsaved changes. An empty
+    // text when the copy was written (or already held the script), else
+    // what went wrong.
     text::WideString SaveRecovery(const text::WideString& script);
     void RemoveRecovery();
-    // At start: a recovery copy left by a window that was ended goes into
-    // Text, as unsaved changes, with a line in Log.
+    // At start: the newest copy left by a window that was ended goes into
+    // Text, as unsaved changes, with a line in Log; a line for each further
+    // one, left for the next start.
     void RestoreRecovery();
+    // The user edited Text: the copy is brought up to date once typing
+    // pauses for kCopyDelay (and at the latest kCopyAtMost after the first
+    // edit it lacks).
+    void RecoveryEdited();
+    // The timer's time is up: the copy written, or removed when nothing is
+    // unsaved; a write that fails is said in Log once, until one succeeds.
+    void RecoveryTimeout(TObject* Sender);
+    static constexpr int kCopyDelay = 2000;  // milliseconds
+    static constexpr std::chrono::seconds kCopyAtMost{30};
 
 private:
     // The controls, in tab order, where the window's layout puts them.
@@ -212,11 +226,15 @@ private:
     // Text's number of lines when the mark was set or last followed.
     int markLines_ = 0;
 
-    // This window wrote the recovery copy, or took it at start: it is
-    // removed when no longer needed.
-    bool recoveryHeld_ = false;
-    // What the copy holds, when this window wrote it.
-    text::WideString recoveryText_;
+    recovery::Copy recovery_{ZAL_WIDE("zalbench")};
+    toolkit::Timer* recoveryTimer_ = nullptr;
+    // The first edit the copy does not hold yet; none while it holds all.
+    std::optional<std::chrono::steady_clock::time_point> uncopiedSince_;
+    // A failed write of the copy was said in Log.
+    bool copyFailureSaid_ = false;
+    // Why Ctrl+S asks before it writes over FileName, for a script given
+    // back with something not known: until the next open or save.
+    recovery::Ask saveAsks_ = recovery::Ask::No;
 };
 
 extern TIDEForm* IDEForm;

@@ -286,6 +286,18 @@ struct FileDialog {
     text::WideView fileName;
 };
 
+// A timer of a window's: runs its handler once, on the window's thread, when
+// the time it was started for has passed. While the thread is busy (a run),
+// the handler waits for it.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    // Starts the timer anew: the handler runs `milliseconds` from now, once,
+    // unless the timer is started again or stopped before.
+    virtual void Start(int milliseconds) = 0;
+    virtual void Stop() = 0;
+};
+
 // The answers to the question asked before unsaved changes would be lost.
 enum class SaveAnswer { Save, DontSave, Cancel };
 
@@ -352,6 +364,8 @@ public:
                           std::function<void(const FindRequest&)> onRequest) = 0;
     // The platform's short sound for a search that found nothing.
     virtual void Beep() = 0;
+    // A timer that lives as long as the window, stopped until started.
+    virtual Timer& AddTimer(std::function<void()> onTimeout) = 0;
     virtual void Show() = 0;
     virtual void Close() = 0;
 };

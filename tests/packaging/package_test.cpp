@@ -202,7 +202,7 @@ TEST_F(Package, ZalbenchStartsBoundAndRunsAScript) {
     // The typed script is unsaved: closing asks, and Don't Save closes it.
     EXPECT_THAT(shown, HasSubstr("question: Save changes to Untitled?\n"));
     EXPECT_THAT(shown, Not(HasSubstr("still open")));
-    EXPECT_FALSE(fs::exists(work.path() / "state" / "zalbench" / "recovery.es"));
+    EXPECT_FALSE(fs::exists(work.path() / "state" / "zalbench" / "recovery-1.es"));
     EXPECT_FALSE(fs::exists(work.path() / "exceptions.log"));
 }
 

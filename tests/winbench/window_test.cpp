@@ -564,7 +564,7 @@ TEST_F(Workbench, UnsavedChangesAreAskedForAndSurviveAKilledWindow) {
               std::string::npos)
         << report("Log");
     EXPECT_EQ(report("Text", 2), "");
-    EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery.es"));
+    EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery-1.es"));
 }
 
 // The numbers Text's gutter drew, and the one marked ('*'), or 0.

@@ -199,6 +199,28 @@ struct Button : Fake<toolkit::Button> {
     void SetHint(text::WideView hint) override { record->hint = text::ToUtf8(hint); }
 };
 
+// A timer that runs only when the test lets its time pass (Elapse).
+struct Timer : toolkit::Timer {
+    std::function<void()> onTimeout;
+    int interval = 0;  // what it was last started for
+    int starts = 0;
+    bool running = false;
+    void Start(int milliseconds) override {
+        interval = milliseconds;
+        ++starts;
+        running = true;
+    }
+    void Stop() override { running = false; }
+    // The time passes: a running timer goes off. False when it was not
+    // running.
+    bool Elapse() {
+        if (!running) return false;
+        running = false;
+        onTimeout();
+        return true;
+    }
+};
+
 struct Window : toolkit::Window {
     std::string caption, fontName;
     int clientWidth = 0, clientHeight = 0, fontPixelHeight = 0;
@@ -246,6 +268,12 @@ struct Window : toolkit::Window {
         onFind = std::move(onRequest);
     }
     void Beep() override { events->push_back("beep"); }
+    std::vector<std::unique_ptr<Timer>> timers;  // in the order made
+    toolkit::Timer& AddTimer(std::function<void()> onTimeout) override {
+        timers.push_back(std::make_unique<Timer>());
+        timers.back()->onTimeout = std::move(onTimeout);
+        return *timers.back();
+    }
     void AddShortcut(const toolkit::Shortcut& shortcut, std::function<void()> handler) override {
         shortcuts.emplace_back(shortcut, std::move(handler));
     }

@@ -1466,7 +1466,7 @@ TEST_F(QtWindow, AWindowEndedWithoutClosingGivesItsScriptBackAtTheNextStart) {
     const auto asked = Answer(QMessageBox::Discard);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(asked->isEmpty());
-    EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery.es"));
+    EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery-1.es"));
 }
 
 TEST_F(QtWindow, TypedScriptRunsOnAMouseClick) {

@@ -44,6 +44,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -758,6 +759,21 @@ QList<QKeySequence> KeysOf(const Shortcut& shortcut) {
     return {};
 }
 
+// A single-shot QTimer of the window's.
+class QtTimer : public Timer {
+public:
+    QtTimer(QObject* owner, std::function<void()> onTimeout) : timer_(new QTimer(owner)) {
+        timer_->setSingleShot(true);
+        QObject::connect(timer_, &QTimer::timeout,
+                         [onTimeout = std::move(onTimeout)] { onTimeout(); });
+    }
+    void Start(int milliseconds) override { timer_->start(milliseconds); }
+    void Stop() override { timer_->stop(); }
+
+private:
+    QTimer* timer_;  // owned by the window
+};
+
 class QtWindow : public Window {
 public:
     explicit QtWindow(const WindowStyle& style)
@@ -814,6 +830,11 @@ public:
     }
 
     void Beep() override { QApplication::beep(); }
+
+    Timer& AddTimer(std::function<void()> onTimeout) override {
+        timers_.push_back(std::make_unique<QtTimer>(form_.get(), std::move(onTimeout)));
+        return *timers_.back();
+    }
 
     void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) override {
         auto* keys = new QShortcut(form_.get());
@@ -990,6 +1011,7 @@ private:
     FileDrops* drops_ = nullptr;  // owned by the form
     FindDialog* find_ = nullptr;  // owned by the form, once asked for
     std::vector<std::unique_ptr<Control>> controls_;
+    std::vector<std::unique_ptr<QtTimer>> timers_;
 };
 
 // The program's icon: the drawings of the hicolor theme that the program

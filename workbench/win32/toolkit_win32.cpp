@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
@@ -903,6 +904,49 @@ struct MenuItemBinding {
     std::function<void()> handler;
 };
 
+// A one-shot timer on the thread's message loop: a thread timer (no window),
+// whose WM_TIMER the loop's DispatchMessage hands to the timer procedure.
+class Win32Timer : public Timer {
+public:
+    explicit Win32Timer(std::function<void()> onTimeout) : onTimeout_(std::move(onTimeout)) {}
+    ~Win32Timer() override { Stop(); }
+    Win32Timer(const Win32Timer&) = delete;
+    Win32Timer& operator=(const Win32Timer&) = delete;
+
+    void Start(int milliseconds) override {
+        Stop();
+        id_ = SetTimer(nullptr, 0, static_cast<UINT>(std::max(milliseconds, 0)), &Elapsed);
+        if (id_ != 0) running()[id_] = this;
+    }
+
+    void Stop() override {
+        if (id_ == 0) return;
+        KillTimer(nullptr, id_);
+        running().erase(id_);
+        id_ = 0;
+    }
+
+private:
+    static std::map<UINT_PTR, Win32Timer*>& running() {
+        static std::map<UINT_PTR, Win32Timer*> timers;
+        return timers;
+    }
+
+    static void CALLBACK Elapsed(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
+        const auto found = running().find(id);
+        if (found == running().end()) {
+            KillTimer(nullptr, id);
+            return;
+        }
+        Win32Timer* timer = found->second;
+        timer->Stop();
+        timer->onTimeout_();
+    }
+
+    std::function<void()> onTimeout_;
+    UINT_PTR id_ = 0;
+};
+
 class Win32Window final : public Window, private Host {
 public:
     explicit Win32Window(const WindowStyle& style)
@@ -1027,6 +1071,11 @@ public:
     }
 
     void Beep() override { MessageBeep(MB_OK); }
+
+    Timer& AddTimer(std::function<void()> onTimeout) override {
+        timers_.push_back(std::make_unique<Win32Timer>(std::move(onTimeout)));
+        return *timers_.back();
+    }
 
     // The find dialog's part of the message loop: the window's shortcuts
     // (F3 finds the next match from the dialog too), then its keys, as in
@@ -1680,6 +1729,7 @@ private:
     std::vector<std::unique_ptr<Win32Edit>> edits_;
     std::vector<std::unique_ptr<Win32Button>> buttons_;
     std::vector<std::unique_ptr<Win32Label>> labels_;
+    std::vector<std::unique_ptr<Win32Timer>> timers_;
     std::vector<ShortcutBinding> shortcuts_;
     FINDREPLACEW findReplace_ = {};
     text::WideString findWhat_, findWith_;  // the dialog's buffers
