@@ -89,6 +89,9 @@
 //                            a double-click on the control's character at
 //                            the index
 //   kill                     end the program at once, as a crash would
+//   use <n>                  drive the n-th program started (from 1) again;
+//                            a start drives the new one, the others go on
+//   sleep <seconds>          wait, the program left to itself
 //   close [<button>]         close the window as the user would, report the
 //                            exit status: "exit=N"; with a button, a question
 //                            the close raises is answered as by "answer";
@@ -246,12 +249,12 @@ private:
 class Driver {
 public:
     ~Driver() {
-        if (process_.hProcess) {
-            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(process_.hProcess, 99);
+        for (const Program& program : programs_) {
+            if (WaitForSingleObject(program.process.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(program.process.hProcess, 99);
             }
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
+            CloseHandle(program.process.hProcess);
+            CloseHandle(program.process.hThread);
         }
     }
 
@@ -262,6 +265,11 @@ public:
         }
         if (verb == "start") return Start(argument);
         if (verb == "write") return Write(argument);
+        if (verb == "use") return Use(std::stoul(argument));
+        if (verb == "sleep") {
+            Sleep(static_cast<DWORD>(std::stoul(argument)) * 1000);
+            return;
+        }
         if (!window_) throw Failure{"no window: start first"};
         if (verb == "read" && argument == "Menu") return ReadMenu();
         if (verb == "read" && argument == "Clipboard") {
@@ -311,6 +319,8 @@ public:
 
 private:
     void Start(const std::string& program) {
+        process_ = {};
+        window_ = nullptr;
         std::wstring commandLine = L"\"" + Wide(program) + L"\"";
         // The program keeps its state (the recovery copy) in the case's own
         // folder, so that no case leaves one for the next.
@@ -342,6 +352,21 @@ private:
         }
         if (!window_) throw Failure{"no window \"ZAL Demo\""};
         thread_ = GetWindowThreadProcessId(window_, nullptr);
+        programs_.push_back({process_, window_, thread_});
+        AttachThreadInput(GetCurrentThreadId(), thread_, TRUE);
+        SetForegroundWindow(window_);
+        Settle();
+    }
+
+    void Use(size_t number) {
+        if (number < 1 || number > programs_.size()) throw Failure{"no such program"};
+        const Program& program = programs_[number - 1];
+        if (WaitForSingleObject(program.process.hProcess, 0) != WAIT_TIMEOUT) {
+            throw Failure{"the program ended"};
+        }
+        process_ = program.process;
+        window_ = program.window;
+        thread_ = program.thread;
         AttachThreadInput(GetCurrentThreadId(), thread_, TRUE);
         SetForegroundWindow(window_);
         Settle();
@@ -1123,6 +1148,13 @@ private:
     PROCESS_INFORMATION process_ = {};
     HWND window_ = nullptr;
     DWORD thread_ = 0;
+    // Every program started, the one driven among them.
+    struct Program {
+        PROCESS_INFORMATION process;
+        HWND window;
+        DWORD thread;
+    };
+    std::vector<Program> programs_;
 };
 
 }  // namespace

@@ -567,6 +567,30 @@ TEST_F(Workbench, UnsavedChangesAreAskedForAndSurviveAKilledWindow) {
     EXPECT_FALSE(fs::exists(dir.path() / "state" / "zalbench" / "recovery-1.es"));
 }
 
+TEST_F(Workbench, TwoWindowsKeepTheirOwnCopiesAndAKilledOnesComesBack) {
+    UseDouble("recording");
+    const fs::path copies = dir.path() / "state" / "zalbench";
+    const Report report = Drive(
+        // A: typed, never run; its copy is written once typing pauses.
+        "start zalbench.exe\ntype typed in a\nsleep 4\n"
+        // B, while A lives: it takes nothing of A's, so its close asks
+        // nothing and A's copy stays.
+        "start zalbench.exe\nread Text\nread Log\nclose\n"
+        // A killed, C gives its script back.
+        "use 1\nkill\nstart zalbench.exe\nread Text\nread Log\n"
+        // C types: the copy it took over is its own, and follows.
+        "type +\nsleep 4\n");
+    EXPECT_EQ(report.All("exit"), (std::vector<std::string>{"0", "killed"}));
+    EXPECT_EQ(report("Text", 0), "");
+    EXPECT_EQ(report("Log", 0).find("Recovered"), std::string::npos) << report("Log", 0);
+    EXPECT_EQ(report("Text", 1), "typed in a");
+    EXPECT_NE(report("Log", 1).find("\r\nRecovered the unsaved script copied at 20"),
+              std::string::npos)
+        << report("Log", 1);
+    EXPECT_EQ(ReadFile(copies / "recovery-1.es"), "+typed in a");
+    EXPECT_FALSE(fs::exists(copies / "recovery-2.es"));
+}
+
 // The numbers Text's gutter drew, and the one marked ('*'), or 0.
 struct Gutter {
     std::vector<int> numbers;
