@@ -61,8 +61,8 @@ std::string Hex16(std::uint64_t value) {
     return digits;
 }
 
-// The name in UTF-8 with a backslash, CR, LF, the other control characters
-// and unpaired surrogates escaped, so that it stays on its line and reads
+// The name in UTF-8 with a backslash, CR, LF, the other control characters,
+// U+FEFF and unpaired surrogates escaped, so that it stays on its line and reads
 // back unit for unit.
 std::string Escape(text::WideView name) {
     std::string escaped;
@@ -77,7 +77,7 @@ std::string Escape(text::WideView name) {
             escaped += "\\n";
         } else if (unit == u'\r') {
             escaped += "\\r";
-        } else if (unit < 0x20 || unit == 0x7F || utf16::IsSurrogate(unit)) {
+        } else if (unit < 0x20 || unit == 0x7F || unit == 0xFEFF || utf16::IsSurrogate(unit)) {
             char code[7];
             std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(unit));
             escaped += code;
@@ -96,10 +96,9 @@ std::optional<text::WideString> Unescape(std::string_view escaped) {
         std::string why;
         if (plain.empty()) return true;
         const auto decoded = script_files::Decode(plain, why);
-        // Decode would take a line end or a leading mark for its own.
-        if (!decoded || decoded->form.byteOrderMark || decoded->text.size() < plain.size() / 4) {
-            return false;
-        }
+        // Decode would take a leading U+FEFF for a byte-order mark: Escape
+        // writes none.
+        if (!decoded || decoded->form.byteOrderMark) return false;
         name += decoded->text;
         plain.clear();
         return true;

@@ -48,7 +48,8 @@ struct Origin {
 // unpaired surrogate), its stamp and its form.
 //   zalbench recovery 2
 //   copy <length> <hash, 16 hex digits>
-//   file <name, UTF-8, escaped: \\ \n \r and \uXXXX>
+//   file <name, UTF-8; \\, \n, \r, and \uXXXX for the other control
+//        characters, U+FEFF and unpaired surrogates>
 //   stamp <device> <identity> <size> <modified> <changed>
 //   form <line end: 0 LF, 1 CR LF, 2 CR> <byte-order mark: 0 or 1>
 //   ask stamp | ask text
