@@ -6,7 +6,8 @@
 #
 #   bash scripts/fuzz.sh [seconds] [target...]
 #
-# Targets: script_files str_to_list locale_text engine_text reference_run
+# Targets: script_files str_to_list locale_text engine_text recovery_record
+# reference_run
 # (all by default). locale_text runs once in each of the locales UTF-8,
 # CP1252 and KOI8-R, each for the given time.
 #
@@ -25,7 +26,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-all=(script_files str_to_list locale_text engine_text reference_run)
+all=(script_files str_to_list locale_text engine_text recovery_record reference_run)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
