@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -1531,10 +1532,11 @@ TEST_F(Recovery, AWindowEndedWithoutClosingGivesItsScriptBackUnderItsFilesName) 
 }
 
 TEST_F(Recovery, ALiveWindowsCopyIsNeitherTakenNorRemovedByAnother) {
-    // Another window of the program (or of another one) holds slot 1.
-    recovery::Copy other(u"zalbench");
-    EXPECT_TRUE(other.TakeOver().copyName.empty());
-    EXPECT_TRUE(other.Write(u"the other's script", {}).empty());
+    // Another window holds slot 1 (a lock of its own open file, as another
+    // process would hold it).
+    std::optional<recovery::Copy> other(std::in_place, u"zalbench");
+    EXPECT_TRUE(other->TakeOver().copyName.empty());
+    EXPECT_TRUE(other->Write(u"the other's script", {}).empty());
     ASSERT_EQ(ReadFile(Copy(1)), "the other's script");
     Open();
     EXPECT_TRUE(Text().typed.empty());
@@ -1548,8 +1550,7 @@ TEST_F(Recovery, ALiveWindowsCopyIsNeitherTakenNorRemovedByAnother) {
     EXPECT_EQ(ReadFile(Copy(1)), "the other's script");
     // The other window is ended: the next start gives its script back.
     End();
-    other.~Copy();
-    new (&other) recovery::Copy(u"zalbench");
+    other.reset();
     Open();
     EXPECT_EQ(Text().typed, u"the other's script");
 }

@@ -35,9 +35,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Starts a program, its output thrown away; its process id.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            std::optional<int> keepOpen = std::nullopt) {
+// Starts a program with the variables added to the test's, its output
+// thrown away; its process id.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::vector<std::string> owned = args;
     std::vector<char*> argv;
     for (std::string& arg : owned) argv.push_back(arg.data());
@@ -50,7 +50,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (!keepOpen) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -172,9 +172,10 @@ protected:
     // A zalbench window on the screen, keeping its copies in the test's
     // state folder.
     pid_t Start() {
-        const pid_t pid = Spawn({ZALBENCH}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + screen.Name(),
-                                             "XDG_STATE_HOME=" + (dir.path() / "state").string(),
-                                             "HOME=" + dir.path().string()});
+        const pid_t pid = Spawn(
+            {ZALBENCH}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + screen.Name(),
+                         "XDG_STATE_HOME=" + (dir.path() / "state").string(),
+                         "HOME=" + dir.path().string(), "LSAN_OPTIONS=suppressions=" ZAL_LEAKS});
         started.push_back(pid);
         return pid;
     }
