@@ -1541,9 +1541,22 @@ TEST_F(Recovery, ALiveWindowsCopyIsNeitherTakenNorRemovedByAnother) {
     Open();
     EXPECT_TRUE(Text().typed.empty());
     EXPECT_EQ(Log().size(), 1u);  // the binding's line alone
-    TypeAtEnd(u"mine");
-    EXPECT_TRUE(Timer().Elapse());
-    EXPECT_EQ(ReadFile(Copy(2)), "mine");
+    // Saving, opening and closing remove this window's copy alone.
+    const auto typedAndCopied = [&] {
+        TypeAtEnd(u"mine");
+        EXPECT_TRUE(Timer().Elapse());
+        EXPECT_TRUE(fs::exists(Copy(2)));
+    };
+    typedAndCopied();
+    window->answers.push_back(text::FromUtf8((dir.path() / "saved.es").string()));
+    EXPECT_TRUE(window->Press(toolkit::Key::S, true));
+    EXPECT_FALSE(fs::exists(Copy(2)));
+    typedAndCopied();
+    window->saveAnswers = {toolkit::SaveAnswer::DontSave};
+    window->answers.push_back(text::FromUtf8((dir.path() / "saved.es").string()));
+    EXPECT_TRUE(window->Press(toolkit::Key::O, true));
+    EXPECT_FALSE(fs::exists(Copy(2)));
+    typedAndCopied();
     window->saveAnswers = {toolkit::SaveAnswer::DontSave};
     IDEForm->Close();
     EXPECT_FALSE(fs::exists(Copy(2)));
