@@ -811,7 +811,7 @@ void TIDEForm::RemoveRecovery() {
 }
 
 void TIDEForm::RecoveryEdited() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Now();
     if (!uncopiedSince_) uncopiedSince_ = now;
     // Typing that never pauses still gets its copy: the timer is no longer
     // put off once the oldest edit waited long enough.

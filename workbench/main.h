@@ -177,6 +177,8 @@ public:
     void RecoveryTimeout(TObject* Sender);
     static constexpr int kCopyDelay = 2000;  // milliseconds
     static constexpr std::chrono::seconds kCopyAtMost{30};
+    // The clock RecoveryEdited reads (a test's own, in the tests).
+    std::function<std::chrono::steady_clock::time_point()> Now = std::chrono::steady_clock::now;
 
 private:
     // The controls, in tab order, where the window's layout puts them.

@@ -1467,6 +1467,24 @@ TEST_F(Recovery, TypingIsCopiedOnceItPausesNotAtEachKey) {
     EXPECT_FALSE(fs::exists(Copy()));
 }
 
+TEST_F(Recovery, TypingThatNeverPausesIsCopiedHalfAMinuteAfterItsFirstKey) {
+    Open();
+    auto now = std::chrono::steady_clock::now();
+    IDEForm->Now = [&] { return now; };
+    for (int second = 0; second <= 40; ++second) {
+        TypeAtEnd(u"x");
+        now += std::chrono::seconds(1);
+    }
+    // Put off by the keys of the first half minute only: the last start was
+    // then, and its time ran out while the typing went on.
+    EXPECT_EQ(Timer().starts, 30);
+    EXPECT_TRUE(Timer().Elapse());
+    EXPECT_EQ(ReadFile(Copy()), std::string(41, 'x'));
+    // After the copy, the next key waits for a pause again.
+    TypeAtEnd(u"y");
+    EXPECT_EQ(Timer().starts, 31);
+}
+
 TEST_F(Recovery, ACopyThatCannotBeWrittenIsOneLogLineAndTheRunGoesOn) {
     WriteFile(dir.path() / "state", "a file, not a folder");
     Open();
