@@ -6,7 +6,8 @@
 // and as a UTF-16 file name (with the input's first bytes for the stamp and
 // the form), written into the record of a copy and read back: every name
 // comes back unit for unit, unpaired surrogates and line breaks included,
-// with its stamp and form, and only beside the copy it was written for.
+// with its stamp and form, only beside the copy it was written for, and
+// never from a record cut short.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(back.origin.form.lineEnd == origin.form.lineEnd);
     FUZZ_CHECK(back.origin.form.byteOrderMark == origin.form.byteOrderMark);
     FUZZ_CHECK(back.origin.ask == recovery::Ask::No);
+
+    // Cut short anywhere, a record gives back the whole name or none.
+    if (record.size() <= 2048) {
+        for (size_t cut = 0; cut < record.size(); ++cut) {
+            const recovery::ReadBack part =
+                recovery::ReadRecord(std::string_view(record).substr(0, cut), copy);
+            FUZZ_CHECK(part.origin.fileName.empty());
+            FUZZ_CHECK(!part.nameLost.empty());
+        }
+    }
 
     const recovery::ReadBack other = recovery::ReadRecord(record, copy + "x");
     FUZZ_CHECK(other.origin.fileName.empty() && !other.nameLost.empty());

@@ -29,14 +29,13 @@ constexpr WideChar kCopySuffix[] = ZAL_WIDE(".es");
 constexpr WideChar kRecordSuffix[] = ZAL_WIDE(".file");
 constexpr WideChar kLockSuffix[] = ZAL_WIDE(".lock");
 
-// The copy's bytes: UTF-8 with CR LF, as Text gives its lines; a script that
-// starts with U+FEFF keeps it after a byte-order mark.
+// The copy's bytes: the script in UTF-8 with Text's own CR LF, as
+// script_files::Encode writes it in that form (a script that starts with
+// U+FEFF keeps it after a byte-order mark; an unpaired surrogate becomes
+// U+FFFD), without going over the line ends again. Converted here rather
+// than by text::ToUtf8, in a third of its time: most scripts are ASCII, one
+// test a character.
 std::string CopyBytes(text::WideView script) {
-    // As script_files::Encode writes it, without going over the line ends
-    // again: Text's are CR LF already.
-    // Converted here rather than by text::ToUtf8, in a third of its time
-    // (which most scripts, ASCII, spend on one test a character); an unpaired
-    // surrogate becomes U+FFFD as there.
     std::string bytes = !script.empty() && script.front() == 0xFEFF ? "\xEF\xBB\xBF" : "";
     bytes.reserve(bytes.size() + script.size() + script.size() / 8);
     for (size_t i = 0; i < script.size(); ++i) {
@@ -245,6 +244,8 @@ std::string RecordOf(const Origin& origin, std::size_t size, std::uint64_t hash)
               (origin.form.byteOrderMark ? "1" : "0") + "\n";
     if (origin.ask == Ask::Stamp) record += "ask stamp\n";
     if (origin.ask == Ask::NotText) record += "ask text\n";
+    // A record cut short (a disk that failed in mid-write) lacks it.
+    record += "end\n";
     return record;
 }
 
@@ -252,9 +253,17 @@ std::string RecordOf(const Origin& origin, std::size_t size, std::uint64_t hash)
 
 ReadBack ReadRecord(std::string_view record, std::string_view copyBytes) {
     const std::vector<std::string> lines = Lines(record);
-    if (lines.empty() || lines.front() != kHeader) return ReadOldRecord(lines);
+    const bool whole = record.ends_with('\n');
+    if (lines.empty() || lines.front() != kHeader) {
+        // The version before wrote the form's line last.
+        if (whole && lines.back().starts_with("form ")) return ReadOldRecord(lines);
+        ReadBack cut;
+        cut.nameLost = "its record is cut short";
+        return cut;
+    }
     ReadBack read;
     bool ofThisCopy = false;
+    bool ended = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.starts_with("copy ")) {
@@ -275,6 +284,8 @@ ReadBack ReadRecord(std::string_view record, std::string_view copyBytes) {
             if (read.origin.ask == Ask::No) read.origin.ask = Ask::Stamp;
         } else if (line == "ask text") {
             read.origin.ask = Ask::NotText;
+        } else if (line == "end") {
+            ended = whole && i + 1 == lines.size();
         } else {
             read.nameLost = "its record has a line that does not read";
         }
@@ -283,6 +294,9 @@ ReadBack ReadRecord(std::string_view record, std::string_view copyBytes) {
         // Another copy's record says nothing of this one.
         read = ReadBack();
         read.nameLost = "its record is of another copy";
+    } else if (!ended) {
+        read = ReadBack();
+        read.nameLost = "its record is cut short";
     } else if (!read.nameLost.empty()) {
         read.origin.fileName.clear();
         read.origin.stamp.reset();

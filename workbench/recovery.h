@@ -53,6 +53,7 @@ struct Origin {
 //   stamp <device> <identity> <size> <modified> <changed>
 //   form <line end: 0 LF, 1 CR LF, 2 CR> <byte-order mark: 0 or 1>
 //   ask stamp | ask text
+//   end
 std::string WriteRecord(const Origin& origin, std::string_view copyBytes);
 
 // What a record says of the copy it is read beside.

@@ -1671,7 +1671,9 @@ TEST_F(Recovery, ARecordThatCannotNameTheFileLeavesTheScriptUnnamedAndSaysWhy) {
     } cases[] = {
         // The version before wrote the name raw: cut at its line feed.
         {"file " + name + "\nform 0 0\n", "the file's name in its record was cut at a line break"},
-        {"file \xFF\xFE.es\n", "the file's name in its record is not UTF-8"},
+        {"file \xFF\xFE.es\nform 0 0\n", "the file's name in its record is not UTF-8"},
+        {"file " + name + "\nform 0", "its record is cut short"},
+        {"file " + name.substr(0, name.size() - 3), "its record is cut short"},
         {"zalbench recovery 2\ncopy 6 " + std::string(16, '0') + "\nfile /d/s.es\n",
          "its record is of another copy"},
         {"zalbench recovery 2\ncopy 6 0000000000000000\n", "its record is of another copy"},
@@ -1683,8 +1685,11 @@ TEST_F(Recovery, ARecordThatCannotNameTheFileLeavesTheScriptUnnamedAndSaysWhy) {
                                static_cast<unsigned long long>(recovery::Hash("script")));
                  return std::string(hash);
              }() +
-             "\nfile /d/bad\\q.es\n",
+             "\nfile /d/bad\\q.es\nform 0 0\nend\n",
          "the file's name in its record does not read back"},
+        // This version's record cut short within the name.
+        {recovery::WriteRecord(From(text::FromUtf8(name)), "script").substr(0, 60),
+         "its record is cut short"},
     };
     for (const auto& c : cases) {
         fs::create_directories(State());
@@ -1705,7 +1710,8 @@ TEST_F(Recovery, AStampThatDoesNotReadMakesCtrlSAskFirst) {
         fs::create_directories(State());
         WriteFile(Copy(), "script");
         const std::string record = recovery::WriteRecord(From(text::FromUtf8(name)), "script");
-        WriteFile(Record(), record + stamp + "\n");
+        // In its place before the end line.
+        WriteFile(Record(), record.substr(0, record.size() - 4) + stamp + "\nend\n");
         Open();
         EXPECT_EQ(text::ToUtf8(IDEForm->FileName), name);
         window->yesNoAnswers = {false};
