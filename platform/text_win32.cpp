@@ -2,9 +2,9 @@
 #include <windows.h>
 
 #include <climits>
-#include <stdexcept>
 
 #include "base/utf16.h"
+#include "platform/system_error_win32.h"
 #include "platform/text.h"
 
 namespace text {
@@ -36,7 +36,7 @@ size_t Convert(UINT codePage, WideView text, Bytes& out, size_t at) {
     const int length = static_cast<int>(text.size());
     const int size =
         WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) throw std::runtime_error("text conversion failed");
+    if (size <= 0) throw platform_win32::Failure("text conversion failed");
     if (out.size() < at + static_cast<size_t>(size)) out.resize(at + static_cast<size_t>(size));
     WideCharToMultiByte(codePage, flags, text.data(), length, out.data() + at, size, nullptr,
                         nullptr);
@@ -73,10 +73,10 @@ std::string ToUtf8(WideView text) {
 WideString FromUtf8(std::string_view text) {
     WideString out;
     if (text.empty()) return out;
-    if (text.size() > INT_MAX) throw std::runtime_error("text too long to convert");
+    if (text.size() > INT_MAX) throw platform_win32::Failure("text too long to convert");
     const int length = static_cast<int>(text.size());
     const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (size <= 0) throw std::runtime_error("text conversion failed");
+    if (size <= 0) throw platform_win32::Failure("text conversion failed");
     out.resize(static_cast<size_t>(size));
     MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
     return out;

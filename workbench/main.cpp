@@ -1,11 +1,12 @@
 #include "workbench/main.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cwctype>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,22 +92,51 @@ struct Recovered {
     std::optional<script_files::Form> form;
 };
 
+// Reads whole numbers one after another, each after spaces; fails from the
+// first that does not read (without the streams, whose locale code would
+// triple the Windows program's size).
+class Fields {
+public:
+    explicit Fields(std::string_view text) : text_(text) {}
+    template <typename Number>
+    Fields& operator>>(Number& number) {
+        const size_t start = text_.find_first_not_of(' ');
+        if (!ok_ || start == std::string_view::npos) {
+            ok_ = false;
+            return *this;
+        }
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + text_.size();
+        const auto [end, error] = std::from_chars(first, last, number);
+        ok_ = error == std::errc() && (end == last || *end == ' ');
+        text_.remove_prefix(static_cast<size_t>(end - text_.data()));
+        return *this;
+    }
+    explicit operator bool() const { return ok_; }
+
+private:
+    std::string_view text_;
+    bool ok_ = true;
+};
+
 Recovered ReadRecoveryInfo(const std::string& info) {
     Recovered recovered;
-    std::istringstream lines(info);
-    std::string line;
-    while (std::getline(lines, line)) {
+    std::string_view rest(info);
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
         if (line.starts_with("file ")) {
             recovered.fileName = text::FromUtf8(line.substr(5));
         } else if (line.starts_with("stamp ")) {
-            std::istringstream fields(line.substr(6));
+            Fields fields(line.substr(6));
             file_stamp::Stamp stamp;
             if (fields >> stamp.device >> stamp.identity >> stamp.size >> stamp.modified >>
                 stamp.changed) {
                 recovered.stamp = stamp;
             }
         } else if (line.starts_with("form ")) {
-            std::istringstream fields(line.substr(5));
+            Fields fields(line.substr(5));
             int lineEnd = 0, mark = 0;
             if (fields >> lineEnd >> mark && lineEnd >= 0 && lineEnd <= 2 &&
                 (mark == 0 || mark == 1)) {

@@ -30,11 +30,11 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/system_error_win32.h"
 #include "workbench/toolkit.h"
 
 namespace toolkit {
@@ -650,7 +650,9 @@ private:
                 DeleteObject(warm);
             }
             SetTextColor(dc, GetSysColor(marked ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-            const std::wstring number = std::to_wstring(line + 1);
+            // Not std::to_wstring, whose formatted printing costs the program
+            // some 20 KB of the C runtime's.
+            const std::wstring number = text::FromUtf8(std::to_string(line + 1));
             DrawTextW(dc, number.c_str(), static_cast<int>(number.size()), &row,
                       DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
             if (!drawn.empty()) drawn += L' ';
@@ -916,7 +918,7 @@ public:
                                 kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
         // Without its window the program would wait for messages forever.
-        if (!hwnd_) throw std::runtime_error("the window could not be created");
+        if (!hwnd_) throw platform_win32::Failure("the window could not be created");
         dpi_ = Dpi().WindowDpi(hwnd_);
         font_ = MakeFont();
         FitToClientArea();
