@@ -842,17 +842,25 @@ TEST_F(Workbench, AGreyedOutItemDoesNotRun) {
     EXPECT_EQ(report("exit"), "0");
 }
 
-// While a run holds the program, the status line says so (the busy pointer
-// with it: the form's tests see its order); afterwards the status line tells
-// the caret's place again.
+// While a run holds the program, the status line says so, on the screen
+// (the busy pointer with it: the form's tests see its order); afterwards the
+// status line tells the caret's place again. Keys pressed while the run
+// holds the window are dropped when it returns: F5 twice runs nothing more,
+// letters do not land in the script; what was typed before stays.
 TEST_F(Workbench, ARunSaysItRunsWhileItHoldsTheWindow) {
     UseDouble("recording");
     const Report report = Drive(
-        "start zalbench.exe\nread FileStatus\ntype x = 1\nrunning\nread Status\n"
-        "read FileStatus\nclose Don't Save\n",
+        "start zalbench.exe\nread FileStatus\ntype x = 1\nrunning abc\nread Status\n"
+        "read FileStatus\nread Text\nkeys F5\nclose Don't Save\n",
         {{"ZAL_DOUBLE_RUN_MS", "3000"}});
     EXPECT_EQ(report("running"), "Running...");
+    // A picture of the status line while the run held the window differs
+    // from the one before it; after it, the line is as before.
+    EXPECT_EQ(report("shown"), "changed same");
     EXPECT_EQ(report("Status"), "Text  Ln 1, Col 6");
+    EXPECT_EQ(report("Text"), "x = 1");
+    // The run of the first F5 and the one after it.
+    EXPECT_EQ(Count(Calls(), "RunText(\"x = 1\""), 2u) << Calls();
     // The file's name, and that the script is not saved.
     EXPECT_EQ(report("FileStatus", 0), "Untitled");
     EXPECT_EQ(report("FileStatus", 1), "Untitled *");

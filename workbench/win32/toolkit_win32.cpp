@@ -45,6 +45,8 @@ constexpr int kFirstControlId = 100;
 constexpr int kFirstShortcutId = 900;
 constexpr int kFirstMenuItemId = 1000;
 constexpr int kLogicalDpi = 96;
+// A message nothing sends, to look for.
+constexpr UINT kNeverSent = WM_APP + 0x3FFF;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 
@@ -759,6 +761,11 @@ public:
         if (WindowText(hwnd_) == shown) return;
         SetWindowTextW(hwnd_, shown.c_str());
         UpdateWindow(hwnd_);
+        // Under Wine the drawing reaches the screen only when the program
+        // next looks for a message and finds none: a look for one that is
+        // never sent gets it there before the program may hold the thread.
+        MSG none;
+        PeekMessageW(&none, hwnd_, kNeverSent, kNeverSent, PM_NOREMOVE);
     }
 
 private:
@@ -1274,6 +1281,18 @@ public:
             }
             SetCursor(previousCursor_ ? previousCursor_ : LoadCursorW(nullptr, IDC_ARROW));
             previousCursor_ = nullptr;
+            // Keys and clicks that came while the program held the thread
+            // are dropped, not carried out now: F5 pressed again during a
+            // long run would run the script again, letters would land in
+            // it. (Taking them out of the queue still updates the keys'
+            // state.)
+            MSG input;
+            for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST},
+                                              {WM_MOUSEFIRST, WM_MOUSELAST},
+                                              {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}}) {
+                while (PeekMessageW(&input, nullptr, first, last, PM_REMOVE)) {
+                }
+            }
         }
     }
 
