@@ -13,7 +13,7 @@ packages=(
     fonts-wine
     hyperfine time
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-    wine64 wine32:i386 dpkg-dev xvfb
+    wine64 wine32:i386 dpkg-dev xvfb libx11-dev libxtst-dev
     acl
     python3 file lintian desktop-file-utils man-db
     clang clang-14 libclang-rt-14-dev locales

@@ -130,14 +130,18 @@ protected:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(event);
                 if (LocalFiles(drag->mimeData()).empty()) break;
-                drag->acceptProposedAction();
+                // A copy, whatever the source proposed: the file is only
+                // read, and a source told Move would delete the user's file.
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
                 return true;
             }
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 const std::vector<text::WideString> files = LocalFiles(drop->mimeData());
                 if (files.empty()) break;
-                drop->acceptProposedAction();
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
                 if (onDrop) onDrop(files);
                 return true;
             }
@@ -992,6 +996,40 @@ private:
     std::vector<std::unique_ptr<Control>> controls_;
 };
 
+// While it lives, throws away the user's input that the window system
+// delivers: keys, shortcuts, clicks, the wheel, drags and drops, and the
+// close button.
+class InputDrop : public QObject {
+public:
+    InputDrop() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputDrop(const InputDrop&) = delete;
+    InputDrop& operator=(const InputDrop&) = delete;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::InputMethod:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            case QEvent::Close:
+                return event->spontaneous();
+            default:
+                return false;
+        }
+    }
+};
+
 // The program's icon: the drawings of the hicolor theme that the program
 // carries in its resources (":/icons/<n>x<n>/apps/zalbench.png"), or the
 // theme's own "zalbench" where the program was built without them.
@@ -1036,6 +1074,17 @@ public:
             QGuiApplication::sync();
         } else {
             QApplication::restoreOverrideCursor();
+            // Keys and clicks that came while the program held the thread
+            // are dropped, not carried out now: F5 pressed again during a
+            // long run would run the script again, letters would land in
+            // it. What the X server sent until now is taken in (each sync
+            // waits for the server's answer, behind everything it sent
+            // before) and thrown away; the rest is handled as usual.
+            const InputDrop drop;
+            for (int pass = 0; pass < 2; ++pass) {
+                QGuiApplication::sync();
+                QCoreApplication::processEvents();
+            }
         }
     }
 
