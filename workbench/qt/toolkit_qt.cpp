@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +47,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -263,6 +267,9 @@ public:
             case EditCommand::Undo:
                 widget_->Undo();
                 break;
+            case EditCommand::Redo:
+                widget_->Redo();
+                break;
             case EditCommand::Cut:
                 widget_->Cut();
                 break;
@@ -285,6 +292,8 @@ public:
         switch (command) {
             case EditCommand::Undo:
                 return widget_->CanUndo();
+            case EditCommand::Redo:
+                return widget_->CanRedo();
             case EditCommand::Cut:
             case EditCommand::Delete:
                 return editable && widget_->HasSelection();
@@ -363,7 +372,9 @@ public:
         const memo::TextStore& lines = widget_->Text();
         const auto caret = widget_->Position();
         const auto line = lines.LineOf(caret);
-        const auto [from, to] = Selection();
+        // The widget's own places, where a line end is one character.
+        const auto from = std::min(widget_->Anchor(), caret);
+        const auto to = std::max(widget_->Anchor(), caret);
         return {.line = static_cast<int>(
                     std::min<memo::TextStore::Pos>(line, std::numeric_limits<int>::max())),
                 .column = static_cast<int>(std::min<memo::TextStore::Pos>(
@@ -458,6 +469,9 @@ public:
             case EditCommand::Undo:
                 widget_->undo();
                 break;
+            case EditCommand::Redo:
+                widget_->redo();
+                break;
             case EditCommand::Cut:
                 widget_->cut();
                 break;
@@ -480,6 +494,8 @@ public:
         switch (command) {
             case EditCommand::Undo:
                 return editable && widget_->isUndoAvailable();
+            case EditCommand::Redo:
+                return editable && widget_->isRedoAvailable();
             case EditCommand::Cut:
             case EditCommand::Delete:
                 return editable && widget_->hasSelectedText();
@@ -531,7 +547,26 @@ private:
     FocusWatch* focus_ = nullptr;  // owned by the widget
 };
 
-class QtLabel : public QtControl<Label, QLabel> {
+// A label that keeps to one line: a text wider than the label is drawn
+// shortened, an ellipsis at its end; text() and assistive technology keep it
+// whole.
+class OneLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        QString shown = text();
+        shown.replace(u'\n', u' ');
+        shown = fontMetrics().elidedText(shown, Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                              palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+class QtLabel : public QtControl<Label, OneLineLabel> {
 public:
     QtLabel(QWidget* parent, text::WideView name, const Bounds& bounds)
         : QtControl(parent, name, bounds) {
@@ -633,7 +668,35 @@ public:
         what_->selectAll();
     }
 
+protected:
+    // F3 and Shift+F3 are the dialog's while it has the keyboard, searching
+    // for what its box holds now: the window's keys would search for the
+    // last search's text.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            IsFindAgain(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return QDialog::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!IsFindAgain(*event)) {
+            QDialog::keyPressEvent(event);
+            return;
+        }
+        const bool back = (event->modifiers() & Qt::ShiftModifier) != 0;
+        if (!what_->text().isEmpty()) {
+            Ask(back ? FindRequest::Action::FindPrevious : FindRequest::Action::FindNext);
+        }
+    }
+
 private:
+    static bool IsFindAgain(const QKeyEvent& key) {
+        return key.key() == Qt::Key_F3 &&
+               (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    }
+
     void Enable() {
         const bool any = !what_->text().isEmpty();
         for (QPushButton* button : {findNext_, replace_, replaceAll_}) button->setEnabled(any);
@@ -886,6 +949,7 @@ public:
     void OnResize(std::function<void(int, int)> onResize) override {
         client_->onResize = std::move(onResize);
     }
+    bool Redoes() const override { return true; }
     void OnCloseQuery(std::function<bool()> onClose) override {
         form_->onClose = std::move(onClose);
     }
@@ -902,7 +966,8 @@ public:
         QMessageBox box(QMessageBox::Warning, form_->windowTitle(), ToQt(question),
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                         form_.get());
-        box.button(QMessageBox::Discard)->setText(QStringLiteral("Don't Save"));
+        box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Do&n't Save"));
         box.setDefaultButton(QMessageBox::Save);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {

@@ -22,6 +22,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dlgs.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -205,10 +206,14 @@ public:
             SendMessageW(this->hwnd_, EM_LINEFROMCHAR, static_cast<WPARAM>(end), 0));
         const auto lineStart =
             SendMessageW(this->hwnd_, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+        // Each line end within the selection is a CR LF, which the user
+        // sees as one character.
+        const auto firstLine =
+            SendMessageW(this->hwnd_, EM_LINEFROMCHAR, static_cast<WPARAM>(start), 0);
         return {
             .line = line,
             .column = static_cast<int>(static_cast<LRESULT>(end) - std::max<LRESULT>(lineStart, 0)),
-            .selected = static_cast<long long>(end - start)};
+            .selected = static_cast<long long>(end - start) - (line - firstLine)};
     }
 
     void OnCaretMoved(std::function<void()> onMoved) override { onMoved_ = std::move(onMoved); }
@@ -223,6 +228,8 @@ public:
             case EditCommand::Undo:
                 SendMessageW(this->hwnd_, WM_UNDO, 0, 0);
                 break;
+            case EditCommand::Redo:
+                break;  // the control's undo does its undone edit again
             case EditCommand::Cut:
                 SendMessageW(this->hwnd_, WM_CUT, 0, 0);
                 break;
@@ -248,6 +255,8 @@ public:
             case EditCommand::Undo:
                 // A read-only EDIT control takes nothing back on Ctrl+Z.
                 return !readOnly && SendMessageW(this->hwnd_, EM_CANUNDO, 0, 0) != 0;
+            case EditCommand::Redo:
+                return false;
             case EditCommand::Cut:
             case EditCommand::Delete:
                 return !readOnly && start != end;
@@ -1037,13 +1046,22 @@ public:
 
     void Beep() override { MessageBeep(MB_OK); }
 
-    // The find dialog's part of the message loop: the window's shortcuts
-    // (F3 finds the next match from the dialog too), then its keys, as in
-    // any dialog.
+    // An EDIT control keeps one edit; its undo takes it back and does it
+    // again.
+    bool Redoes() const override { return false; }
+
+    // The find dialog's part of the message loop: F3 and Shift+F3 find with
+    // what the dialog holds now, the window's other shortcuts run, then the
+    // dialog's keys, as in any dialog.
     static bool FindDialogMessage(MSG& message) {
         for (Win32Window* window : windows_) {
             const HWND dialog = window->findDialog_;
             if (!dialog || (message.hwnd != dialog && !IsChild(dialog, message.hwnd))) continue;
+            if (message.message == WM_KEYDOWN && message.wParam == VK_F3 &&
+                (GetKeyState(VK_CONTROL) & 0x8000) == 0 && (GetKeyState(VK_MENU) & 0x8000) == 0) {
+                window->FindFromDialog((GetKeyState(VK_SHIFT) & 0x8000) != 0);
+                return true;
+            }
             if (window->accelerators_ &&
                 TranslateAcceleratorW(window->hwnd_, window->accelerators_, &message)) {
                 return true;
@@ -1655,6 +1673,27 @@ private:
                 break;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    // F3 (or, `back`, Shift+F3) in the find dialog: a search for what its
+    // box holds, with its options, as its Find Next button asks it (nothing
+    // while the box is empty, as the button is greyed then).
+    void FindFromDialog(bool back) {
+        const HWND box = GetDlgItem(findDialog_, edt1);
+        const int length = GetWindowTextLengthW(box);
+        if (length <= 0 || !onFind_) return;
+        FindRequest request;
+        request.action = back ? FindRequest::Action::FindPrevious : FindRequest::Action::FindNext;
+        request.what.resize(static_cast<size_t>(length) + 1);
+        request.what.resize(static_cast<size_t>(
+            GetWindowTextW(box, request.what.data(), static_cast<int>(request.what.size()))));
+        // The Replace dialog has no direction: down.
+        const HWND up = GetDlgItem(findDialog_, rad1);
+        request.down =
+            !up || !IsWindowVisible(up) || SendMessageW(up, BM_GETCHECK, 0, 0) != BST_CHECKED;
+        request.wholeWord = IsDlgButtonChecked(findDialog_, chx1) == BST_CHECKED;
+        request.matchCase = IsDlgButtonChecked(findDialog_, chx2) == BST_CHECKED;
+        onFind_(request);
     }
 
     // What the find dialog asked.
