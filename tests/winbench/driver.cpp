@@ -34,6 +34,7 @@
 //                            Ctrl+G, Ctrl+Home, Ctrl+End, Ctrl+F, Ctrl+H, F3,
 //                            Shift+F3, F8, F1, F10, Alt (pressed and
 //                            released alone), Alt+F, Alt+E, Alt+R, Alt+H,
+//                            Alt+U,
 //                            Down, Right
 //   dialog                   wait for a dialog of the program's over the
 //                            window: "dialog=<its caption>", "label=" its
@@ -658,6 +659,7 @@ private:
             {"Alt+E", {VK_MENU}, 'E'},
             {"Alt+R", {VK_MENU}, 'R'},
             {"Alt+H", {VK_MENU}, 'H'},
+            {"Alt+U", {VK_MENU}, 'U'},
             {"Down", {}, VK_DOWN},
             {"Right", {}, VK_RIGHT},
         };
