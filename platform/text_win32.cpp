@@ -1,6 +1,7 @@
 // Text conversion with the Windows API: UTF-8 and the ANSI code page.
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "base/utf16.h"
@@ -32,6 +33,22 @@ size_t PieceLength(WideView text) {
 // it as needed; returns the number of bytes written.
 size_t Convert(UINT codePage, WideView text, Bytes& out, size_t at) {
     if (text.empty()) return 0;
+    // A character past U+FFFF (a surrogate pair) is one character, which no
+    // ANSI code page has: one "?", where the system writes one for each of
+    // its two units.
+    const auto paired = [](WideChar high, WideChar low) {
+        return utf16::IsHighSurrogate(high) && utf16::IsLowSurrogate(low);
+    };
+    WideString single;
+    if (codePage != CP_UTF8 && std::adjacent_find(text.begin(), text.end(), paired) != text.end()) {
+        single.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool pair = i + 1 < text.size() && paired(text[i], text[i + 1]);
+            single.push_back(pair ? u'?' : text[i]);
+            if (pair) ++i;
+        }
+        text = single;
+    }
     const DWORD flags = NarrowFlags(codePage);
     const int length = static_cast<int>(text.size());
     const int size =
