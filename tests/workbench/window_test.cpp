@@ -1414,6 +1414,8 @@ TEST_F(QtWindow, FindAndReplaceGoThroughTheDialogAndReplaceAllIsOneUndo) {
         EXPECT_EQ(std::make_pair(text->Anchor(), text->Position()), std::make_pair(from, to));
     }
     EXPECT_TRUE(Find<QLabel>("Status")->text().endsWith("Passed the end, went on from the start"));
+    // The whole text in the tooltip, for a line the label shows shortened.
+    EXPECT_EQ(Find<QLabel>("Status")->toolTip(), Find<QLabel>("Status")->text());
     // A match across a line break: places with CR LF, the memo's with LF.
     toolkit::FindRequest across;
     across.what = u"two\r\ntwo";
@@ -1459,7 +1461,17 @@ TEST_F(QtWindow, AFailedRunMarksItsLineInTheGutterUntilItIsEdited) {
     for (int i = 1; i <= 60; ++i) lines += QString("var v%1 = %1;\n").arg(i);
     text->SetPlainText(lines);
     text->Select(0, 0);
+    // Go to Failing Line, and F8 with it, greyed out while no line is marked.
+    const auto failingLine = [&] {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == "Go to &Failing Line") return action->isEnabled();
+        }
+        ADD_FAILURE() << "no Go to Failing Line";
+        return true;
+    };
+    EXPECT_FALSE(failingLine());
     Find<QPushButton>("Run")->click();
+    EXPECT_TRUE(failingLine());
     EXPECT_EQ(text->MarkedLine(), 41);
     const auto rows = text->GutterRows();
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
@@ -1473,6 +1485,7 @@ TEST_F(QtWindow, AFailedRunMarksItsLineInTheGutterUntilItIsEdited) {
     QTest::keyClick(text, Qt::Key_F8);
     QTest::keyClicks(text, "x");
     EXPECT_EQ(text->MarkedLine(), -1);
+    EXPECT_FALSE(failingLine());
     Find<QPushButton>("Run")->click();
     EXPECT_EQ(text->MarkedLine(), 41);
     Answer("GetLog", "fine\r\n");
