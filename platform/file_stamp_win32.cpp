@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/file_stamp.h"
@@ -40,10 +39,22 @@ text::WideString LocalTime(const Stamp& stamp) {
         !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) {
         return {};
     }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth,
-                  local.wDay, local.wHour, local.wMinute, local.wSecond);
-    return text::FromUtf8(buffer);
+    // "YYYY-MM-DD hh:mm:ss", without the C runtime's formatted printing
+    // (some 20 KB in each program).
+    std::string shown;
+    const auto put = [&shown](unsigned value, size_t digits, char after) {
+        std::string number = std::to_string(value);
+        if (number.size() < digits) number.insert(0, digits - number.size(), '0');
+        shown.append(number);
+        if (after) shown.push_back(after);
+    };
+    put(local.wYear, 4, '-');
+    put(local.wMonth, 2, '-');
+    put(local.wDay, 2, ' ');
+    put(local.wHour, 2, ':');
+    put(local.wMinute, 2, ':');
+    put(local.wSecond, 2, 0);
+    return text::FromUtf8(shown);
 }
 
 bool Remove(text::WideView name) {

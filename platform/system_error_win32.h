@@ -1,14 +1,27 @@
 // The system's wording of a Win32 error code, for the Windows services'
-// messages.
+// messages, and what they throw when the system fails them.
 #pragma once
 
 #include <windows.h>
 
+#include <exception>
 #include <string>
 
 #include "platform/text.h"
 
 namespace platform_win32 {
+
+// A failure the system reported, its description a fixed text. Not
+// std::runtime_error: that one's copy-on-write string brings some 40 KB of
+// the runtime library's string code into each Windows program.
+class Failure : public std::exception {
+public:
+    explicit Failure(const char* what) noexcept : what_(what) {}
+    const char* what() const noexcept override { return what_; }
+
+private:
+    const char* what_;
+};
 
 // In UTF-8, without the final period and line break; "system error N" when
 // the system has no wording for it.

@@ -1,10 +1,11 @@
 // Text conversion with the Windows API: UTF-8 and the ANSI code page.
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
-#include <stdexcept>
 
 #include "base/utf16.h"
+#include "platform/system_error_win32.h"
 #include "platform/text.h"
 
 namespace text {
@@ -32,11 +33,27 @@ size_t PieceLength(WideView text) {
 // it as needed; returns the number of bytes written.
 size_t Convert(UINT codePage, WideView text, Bytes& out, size_t at) {
     if (text.empty()) return 0;
+    // A character past U+FFFF (a surrogate pair) is one character, which no
+    // ANSI code page has: one "?", where the system writes one for each of
+    // its two units.
+    const auto paired = [](WideChar high, WideChar low) {
+        return utf16::IsHighSurrogate(high) && utf16::IsLowSurrogate(low);
+    };
+    WideString single;
+    if (codePage != CP_UTF8 && std::adjacent_find(text.begin(), text.end(), paired) != text.end()) {
+        single.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool pair = i + 1 < text.size() && paired(text[i], text[i + 1]);
+            single.push_back(pair ? u'?' : text[i]);
+            if (pair) ++i;
+        }
+        text = single;
+    }
     const DWORD flags = NarrowFlags(codePage);
     const int length = static_cast<int>(text.size());
     const int size =
         WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) throw std::runtime_error("text conversion failed");
+    if (size <= 0) throw platform_win32::Failure("text conversion failed");
     if (out.size() < at + static_cast<size_t>(size)) out.resize(at + static_cast<size_t>(size));
     WideCharToMultiByte(codePage, flags, text.data(), length, out.data() + at, size, nullptr,
                         nullptr);
@@ -73,10 +90,10 @@ std::string ToUtf8(WideView text) {
 WideString FromUtf8(std::string_view text) {
     WideString out;
     if (text.empty()) return out;
-    if (text.size() > INT_MAX) throw std::runtime_error("text too long to convert");
+    if (text.size() > INT_MAX) throw platform_win32::Failure("text too long to convert");
     const int length = static_cast<int>(text.size());
     const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (size <= 0) throw std::runtime_error("text conversion failed");
+    if (size <= 0) throw platform_win32::Failure("text conversion failed");
     out.resize(static_cast<size_t>(size));
     MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
     return out;

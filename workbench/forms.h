@@ -231,6 +231,8 @@ protected:
     void EnableMenuItem(int menu, int item, bool enabled) {
         window_->EnableMenuItem(menu, item, enabled);
     }
+    // Whether the text controls can redo what an undo took back.
+    bool Redoes() const { return window_->Redoes(); }
     // A modal message with an OK button.
     void ShowMessage(text::WideView title, text::WideView message) {
         window_->ShowMessage(title, message);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,8 +37,14 @@ constexpr toolkit::WindowStyle kWindow = {
     .fontPixelHeight = 11,
 };
 
-// The Edit menu's place in the menu bar.
+// The Edit menu's place in the menu bar, and the Run menu's, with Go to
+// Failing Line's place in it.
 constexpr int kEditMenu = 1;
+constexpr int kRunMenu = 2;
+constexpr int kFailingLineItem = 1;
+// The largest line number Go To takes in: a larger one is said to be past
+// the last line, as any number past it is.
+constexpr int kLargestLineAsked = 1'000'000'000;
 
 constexpr WideChar kLineBreak[] = ZAL_WIDE("0");  // StrToList's name for CR LF
 
@@ -94,6 +101,36 @@ std::optional<int> LineAfter(text::WideView line, text::WideView name) {
         if (const std::optional<int> number = NumberAt(line.substr(end + 1))) return number;
     }
     return std::nullopt;
+}
+
+// The text with each line end (CR LF, a lone CR or LF) as CR LF.
+text::WideString WithCrLf(text::WideView text) {
+    text::WideString out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            out.append(ZAL_WIDE("\r\n"));
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// A text for the status line's one line: each CR LF shown as U+21B5, the
+// sign of a line end.
+text::WideString OnOneLine(text::WideView text) {
+    text::WideString out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            out.push_back(u'\u21B5');
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
 }
 
 // The interface, or an Exception when the binding failed.
@@ -200,6 +237,7 @@ void TIDEForm::CreateMenu() {
     };
     const toolkit::MenuItem separator;
     paneCommand(ZAL_WIDE("&Undo"), {Key::Z, true}, EditCommand::Undo);
+    if (Redoes()) paneCommand(ZAL_WIDE("Re&do"), {Key::Z, true, true}, EditCommand::Redo);
     edit.push_back(separator);
     paneCommand(ZAL_WIDE("Cu&t"), {Key::X, true}, EditCommand::Cut);
     paneCommand(ZAL_WIDE("&Copy"), {Key::C, true}, EditCommand::Copy);
@@ -256,6 +294,8 @@ void TIDEForm::CreateMenu() {
     }
     OnMenuOpening = [this](int menu) { MenuOpening(menu); };
     SetMenuBar(std::move(menus));
+    // No line is marked before a run.
+    EnableMenuItem(kRunMenu, kFailingLineItem, false);
 }
 
 void TIDEForm::ConnectEvents() {
@@ -416,6 +456,8 @@ void TIDEForm::SetMark(int line) {
     MarkedLine = line;
     markLines_ = Text->LineCount();
     Text->SetMarkedLine(line);
+    // Go to Failing Line, and F8, only while there is a line to go to.
+    EnableMenuItem(kRunMenu, kFailingLineItem, line > 0);
 }
 
 void TIDEForm::TextChange(TObject* /*Sender*/) {
@@ -440,6 +482,7 @@ void TIDEForm::TextChange(TObject* /*Sender*/) {
 }
 
 void TIDEForm::MenuOpening(int Menu) {
+    if (Menu == kRunMenu) EnableMenuItem(kRunMenu, kFailingLineItem, MarkedLine > 0);
     if (Menu != kEditMenu) return;
     for (const auto& [command, item] : editItems_) {
         EnableMenuItem(Menu, item, ActivePane->CanPerform(command));
@@ -500,6 +543,8 @@ void TIDEForm::ShowStatus() {
     }
     if (!searchMessage_.empty()) status.append(ZAL_WIDE("    ")).append(searchMessage_);
     Status->SetCaption(status);
+    // Whole, for a line the status line shows shortened.
+    Status->SetHint(status);
 }
 
 void TIDEForm::FindClick(TObject* /*Sender*/) { OpenFind(false); }
@@ -533,19 +578,31 @@ void TIDEForm::FindAgain(bool down) {
         OpenFind(false);
         return;
     }
+    // The direction last chosen, or (Shift+F3) the other one.
     toolkit::FindRequest request = lastFind_;
     request.action = toolkit::FindRequest::Action::FindNext;
-    request.down = down;
+    request.down = down == lastFind_.down;
     FindIn(ActivePane, request);
     ShowStatus();
 }
 
-void TIDEForm::FindRequested(const toolkit::FindRequest& Request) {
+void TIDEForm::FindRequested(const toolkit::FindRequest& Asked) {
+    // A line end typed or pasted into the dialog, of whatever form, is a
+    // line end of the script: the panes' texts join their lines by CR LF.
+    toolkit::FindRequest Request = Asked;
+    Request.what = WithCrLf(Asked.what);
+    Request.with = WithCrLf(Asked.with);
     lastFind_ = Request;
     const find::Options options{
         .matchCase = Request.matchCase, .wholeWord = Request.wholeWord, .down = Request.down};
     switch (Request.action) {
         case toolkit::FindRequest::Action::FindNext:
+            FindIn(ActivePane, Request);
+            break;
+        case toolkit::FindRequest::Action::FindPrevious:
+            // Once the other way; F3 goes on the way chosen.
+            lastFind_.action = toolkit::FindRequest::Action::FindNext;
+            Request.down = !Request.down;
             FindIn(ActivePane, Request);
             break;
         case toolkit::FindRequest::Action::Replace: {
@@ -565,12 +622,15 @@ void TIDEForm::FindRequested(const toolkit::FindRequest& Request) {
             const find::Replaced replaced =
                 find::ReplaceAll(Text->GetText(), Request.what, Request.with, options);
             if (replaced.count == 0) {
-                searchMessage_ = ZAL_WIDE("Cannot find \"") + Request.what + ZAL_WIDE("\"");
+                searchMessage_ =
+                    ZAL_WIDE("Cannot find \"") + OnOneLine(Request.what) + ZAL_WIDE("\"");
                 Beep();
                 break;
             }
-            // One edit, which one undo takes back.
+            // One edit, which one undo takes back, and which the recovery
+            // copy follows as it follows typing.
             Text->SetText(replaced.text);
+            RecoveryEdited();
             SetMark(0);
             ShowFileStatus();
             searchMessage_ = ZAL_WIDE("Replaced ") +
@@ -591,7 +651,7 @@ bool TIDEForm::FindIn(TCustomEdit* pane, const toolkit::FindRequest& request) {
     const std::optional<find::Match> match =
         find::Next(content, request.what, request.down ? to : from, options);
     if (!match) {
-        searchMessage_ = ZAL_WIDE("Cannot find \"") + request.what + ZAL_WIDE("\"");
+        searchMessage_ = ZAL_WIDE("Cannot find \"") + OnOneLine(request.what) + ZAL_WIDE("\"");
         Beep();
         return false;
     }
@@ -673,8 +733,18 @@ void TIDEForm::GoToLineClick(TObject* /*Sender*/) {
     const int lines = Text->LineCount();
     text::WideString label = ZAL_WIDE("Line number (1 to ");
     label.append(text::FromUtf8(std::to_string(lines))).append(ZAL_WIDE("):"));
-    if (const auto line = AskNumber(ZAL_WIDE("Go to line"), label, Text->CaretLine(), 1, lines)) {
-        Text->GoToLine(std::clamp(*line, 1, std::max(lines, 1)));
+    // A number past the last line is said to be, and asked again, as
+    // Notepad does.
+    int value = Text->CaretLine();
+    while (const auto line =
+               AskNumber(ZAL_WIDE("Go to line"), label, value, 1, kLargestLineAsked)) {
+        if (*line <= lines) {
+            Text->GoToLine(std::max(*line, 1));
+            break;
+        }
+        ShowMessage(ZAL_WIDE("Go to line"),
+                    ZAL_WIDE("The line number is beyond the total number of lines"));
+        value = *line;
     }
     Text->SetFocus();
 }

@@ -95,12 +95,13 @@ public:
     void FindClick(TObject* Sender);
     // Ctrl+H: the replace dialog, for Text.
     void ReplaceClick(TObject* Sender);
-    // F3 and Shift+F3: the next and the previous match of the last search,
-    // in the pane that has the focus.
+    // F3 and Shift+F3: the next match of the last search in the pane that
+    // has the focus, the way last chosen in the dialog, and once the other
+    // way.
     void FindNextClick(TObject* Sender);
     void FindPreviousClick(TObject* Sender);
     // What the find or replace dialog asks.
-    void FindRequested(const toolkit::FindRequest& Request);
+    void FindRequested(const toolkit::FindRequest& Asked);
     // F8: the caret to the marked line of Text.
     void MarkedLineClick(TObject* Sender);
     // The line of Text (from 1) that the last run's Log names, marked in

@@ -1,8 +1,8 @@
 #include "workbench/recovery.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <sstream>
+#include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "base/utf16.h"
@@ -54,11 +54,17 @@ std::string CopyBytes(text::WideView script) {
 
 std::string RecordOf(const Origin& origin, std::size_t size, std::uint64_t hash);
 
-std::string Hex16(std::uint64_t value) {
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
-    return digits;
+// Hexadecimal digits, written by hand: the C library's formatted printing
+// and the streams would add their locale code to the Windows program.
+std::string Hex(std::uint64_t value, int digits, const char* alphabet) {
+    std::string text(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+        text[static_cast<size_t>(i)] = alphabet[value & 0xF];
+    }
+    return text;
 }
+
+std::string Hex16(std::uint64_t value) { return Hex(value, 16, "0123456789abcdef"); }
 
 // The name in UTF-8 with a backslash, CR, LF, the other control characters,
 // U+FEFF and unpaired surrogates escaped, so that it stays on its line and reads
@@ -77,9 +83,7 @@ std::string Escape(text::WideView name) {
         } else if (unit == u'\r') {
             escaped += "\\r";
         } else if (unit < 0x20 || unit == 0x7F || unit == 0xFEFF || utf16::IsSurrogate(unit)) {
-            char code[7];
-            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(unit));
-            escaped += code;
+            escaped += "\\u" + Hex(unit, 4, "0123456789ABCDEF");
         } else {
             utf16::AppendUtf8(escaped, unit);
         }
@@ -146,18 +150,46 @@ std::optional<text::WideString> Unescape(std::string_view escaped) {
     return name;
 }
 
+// Reads whole numbers one after another, each after spaces; fails from the
+// first that does not read.
+class Fields {
+public:
+    explicit Fields(std::string_view text) : text_(text) {}
+    template <typename Number>
+    Fields& operator>>(Number& number) {
+        const size_t start = text_.find_first_not_of(' ');
+        if (!ok_ || start == std::string_view::npos) {
+            ok_ = false;
+            return *this;
+        }
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + text_.size();
+        const auto [end, error] = std::from_chars(first, last, number);
+        ok_ = error == std::errc() && (end == last || *end == ' ');
+        text_.remove_prefix(static_cast<size_t>(end - text_.data()));
+        return *this;
+    }
+    explicit operator bool() const { return ok_; }
+    // Whether nothing but spaces is left.
+    bool AtEnd() const { return text_.find_first_not_of(' ') == std::string_view::npos; }
+
+private:
+    std::string_view text_;
+    bool ok_ = true;
+};
+
 std::optional<file_stamp::Stamp> ReadStamp(const std::string& fields) {
-    std::istringstream in(fields);
+    Fields in(fields);
     file_stamp::Stamp stamp;
     if (in >> stamp.device >> stamp.identity >> stamp.size >> stamp.modified >> stamp.changed &&
-        (in >> std::ws).eof()) {
+        in.AtEnd()) {
         return stamp;
     }
     return std::nullopt;
 }
 
 std::optional<script_files::Form> ReadForm(const std::string& fields) {
-    std::istringstream in(fields);
+    Fields in(fields);
     int lineEnd = 0, mark = 0;
     if (in >> lineEnd >> mark && lineEnd >= 0 && lineEnd <= 2 && (mark == 0 || mark == 1)) {
         return script_files::Form{.lineEnd = static_cast<script_files::LineEnd>(lineEnd),

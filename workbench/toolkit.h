@@ -57,7 +57,7 @@ public:
 
 // Where the caret of a text control is: its line and column, counted from 0
 // in characters of the line, and how many characters are selected (a line
-// break counted as the two of CR LF).
+// break counted as one, as the user sees it).
 struct CaretPlace {
     int line = 0;
     int column = 0;
@@ -67,22 +67,21 @@ struct CaretPlace {
 };
 
 // The edit commands of a text control's own keys and context menu.
-enum class EditCommand { Undo, Cut, Copy, Paste, Delete, SelectAll };
+enum class EditCommand { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
 
 // What the memos and the edits share: a text the user reads, selects and
 // searches.
 class TextControl : public Control {
 public:
     // Carries out the command as the control's own key for it does (Ctrl+Z,
-    // Ctrl+X, Ctrl+C, Ctrl+V, Del, Ctrl+A): an undo, a cut or a paste is an
-    // edit the user made, told to OnChanged. Nothing when the command cannot
-    // act.
+    // Ctrl+Shift+Z, Ctrl+X, Ctrl+C, Ctrl+V, Del, Ctrl+A): an undo, a redo, a
+    // cut or a paste is an edit the user made, told to OnChanged. Nothing when
+    // the command cannot act.
     virtual void Perform(EditCommand command) = 0;
     // Whether the command would act now: Undo with an edit to take back (or
-    // where the control cannot tell), Cut and Delete with a selection in a
-    // control that is not read-only, Copy with a selection, Paste in a
-    // control that is not read-only with text on the clipboard, Select All
-    // with any text.
+    // where the control cannot tell), Redo with an undone edit to do again, Cut and Delete with a
+    // selection in a control that is not read-only, Copy with a selection, Paste in a control that
+    // is not read-only with text on the clipboard, Select All with any text.
     virtual bool CanPerform(EditCommand command) const = 0;
     // The whole text, lines joined by CR LF.
     virtual text::WideString Text() const = 0;
@@ -183,7 +182,8 @@ public:
 // read by assistive technology.
 class Label : public Control {
 public:
-    // Shows the text at once: it is drawn before this returns, so that it
+    // Shows the text at once, on one line (a text wider than the label ends
+    // in an ellipsis): it is on the screen before this returns, so that it
     // shows also while the program then keeps the thread busy.
     virtual void SetText(text::WideView content) = 0;
     // The tooltip shown when the mouse rests on the label.
@@ -215,7 +215,9 @@ enum class Key {
 
 // What the find dialog asks for.
 struct FindRequest {
-    enum class Action { FindNext, Replace, ReplaceAll };
+    // FindNext: the next match, down or up as `down` says. FindPrevious: the
+    // same search once the other way (Shift+F3), the direction chosen kept.
+    enum class Action { FindNext, FindPrevious, Replace, ReplaceAll };
     Action action = Action::FindNext;
     text::WideString what;
     text::WideString with;  // Replace and ReplaceAll
@@ -328,6 +330,10 @@ public:
     // separators counted); a greyed-out item cannot be chosen, nor does its
     // bound key run it.
     virtual void EnableMenuItem(int menu, int item, bool enabled) = 0;
+    // Whether the text controls keep the edits an undo took back, for Redo
+    // (Qt's do; Windows' EDIT control keeps one edit, which its undo takes
+    // back and its next undo does again).
+    virtual bool Redoes() const = 0;
     // A modal message with an OK button, under the title.
     virtual void ShowMessage(text::WideView title, text::WideView message) = 0;
     // Told the client area's new size in logical pixels each time it changes
@@ -347,7 +353,8 @@ public:
     virtual std::optional<text::WideString> AskFileToSave(const FileDialog& dialog) = 0;
     // A modal question under the window's caption with the buttons Save,
     // Don't Save and Cancel, as the platform's editors ask it before
-    // unsaved changes go; closing the question is Cancel.
+    // unsaved changes go, the first two with access keys ("&Save",
+    // "Do&n't Save"); closing the question is Cancel.
     virtual SaveAnswer AskToSave(text::WideView question) = 0;
     // A modal warning with the buttons Yes and No, No the default; closing
     // it is No. True for Yes.
@@ -358,8 +365,10 @@ public:
                                          int minimum, int maximum) = 0;
     // The platform's Find dialog, or its Replace dialog, modeless as the
     // platform's editors show them, filled in from `start`; each request the
-    // user makes in it goes to the handler. Asked again while one is open,
-    // it is filled in anew and comes to the front.
+    // user makes in it goes to the handler: its buttons, and F3 and Shift+F3
+    // pressed while it has the keyboard (FindNext and FindPrevious with what
+    // it holds then). Asked again while one is open, it is filled in anew and
+    // comes to the front.
     virtual void ShowFind(bool replace, const FindRequest& start,
                           std::function<void(const FindRequest&)> onRequest) = 0;
     // The platform's short sound for a search that found nothing.
@@ -380,7 +389,9 @@ public:
     virtual void ShowError(text::WideView title, text::WideView message) = 0;
     // While busy, the mouse pointer over the application's windows is the
     // system's busy cursor, and what changes in them may be drawn only when
-    // it ends; false restores the usual cursor.
+    // it ends; false restores the usual cursor and drops the keys, clicks and
+    // drops that came meanwhile (the program held the thread: they were
+    // meant for a window that could not answer).
     virtual void SetBusy(bool busy) = 0;
 };
 

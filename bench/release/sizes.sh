@@ -24,8 +24,12 @@ line() {  # name, bytes, budget in KB
         'BEGIN { printf "%-22s %5d KB of %4d KB  %5.1f%%  %s\n", name, kb, budget,
                  bytes * 100 / (budget * 1024), verdict }'
 }
-line zalbench.exe "$(stat -c %s "$top/zalbench.exe")" 512
-line zalrun.exe "$(stat -c %s "$top/zalrun.exe")" 320
-line ZAL.dll "$(stat -c %s "$top/ZAL.dll")" 768
-line "$(basename "$archive")" "$(stat -c %s "$archive")" 700
+# The budgets, in KB, as release/size_budgets.h gives them.
+budget() {
+    sed -n "s/.*$1 = \([0-9]*\) \* 1024;.*/\1/p" "$(dirname "$0")/../../release/size_budgets.h"
+}
+line zalbench.exe "$(stat -c %s "$top/zalbench.exe")" "$(budget kZalbenchBudget)"
+line zalrun.exe "$(stat -c %s "$top/zalrun.exe")" "$(budget kZalrunBudget)"
+line ZAL.dll "$(stat -c %s "$top/ZAL.dll")" "$(budget kZalDllBudget)"
+line "$(basename "$archive")" "$(stat -c %s "$archive")" "$(budget kArchiveBudget)"
 exit $status

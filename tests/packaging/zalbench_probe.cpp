@@ -46,7 +46,7 @@ QString ReadScript() {
 }
 
 // Reports the question over the window once it is asked and clicks its
-// Don't Save.
+// Don't Save ("Do&n't Save").
 void AnswerQuestion() {
     auto* poll = new QTimer(QCoreApplication::instance());
     QObject::connect(poll, &QTimer::timeout, [poll] {
@@ -56,7 +56,9 @@ void AnswerQuestion() {
             poll->stop();
             Report(QStringLiteral("question: %1\n").arg(box->text()));
             for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == QStringLiteral("Don't Save")) button->click();
+                // The caption without its access key's mark.
+                if (QString(button->text()).remove(u'&') == QStringLiteral("Don't Save"))
+                    button->click();
             }
             return;
         }

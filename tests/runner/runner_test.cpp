@@ -46,13 +46,18 @@ const Texts kDefaults{"GetVersion",     "RunFile",       "GetLog",          "Get
                       "GetObjectStack", "GetParamStack", "GetFunctionStack"};
 
 // UTF-8 test text as code page 1252 shows it: ASCII and Latin-1 as they are,
-// the euro sign, and "?" for every other UTF-16 unit (Wine turns each half of
-// a surrogate pair into one). The C1 range's other 1252 characters are not
-// used by the tests.
+// the euro sign, and "?" for every other character (a surrogate pair is one).
+// The C1 range's other 1252 characters are not used by the tests.
 std::string Cp1252(const std::string& utf8) {
     std::string out;
-    for (const char16_t unit : text::FromUtf8(utf8)) {
-        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+    const std::u16string units = text::FromUtf8(utf8);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] < 0xE000) {
+            ++i;
+            out += '?';
+        } else if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
             out += static_cast<char>(unit);
         } else if (unit == 0x20AC) {
             out += '\x80';
@@ -532,8 +537,8 @@ protected:
 };
 
 // Texts in the ANSI code page, with no best-fit mapping: what 1252 lacks
-// (Cyrillic, an unpaired surrogate) becomes "?". The version too, converted
-// the same way and whole, past characters above U+00FF.
+// (Cyrillic, a character past U+FFFF, an unpaired surrogate) becomes one "?". The version too,
+// converted the same way and whole, past characters above U+00FF.
 TEST_F(WineRunner, TextsAndVersionComeOutInTheAnsiCodePage) {
     Install("recording");
     const std::string cafe = "caf\xc3\xa9 \xd0\x97\xd0\xb0\xd0\xbb";
@@ -551,8 +556,10 @@ TEST_F(WineRunner, TextsAndVersionComeOutInTheAnsiCodePage) {
 
     Install("foreign_texts");
     const std::string foreign = Run().out;
-    EXPECT_NE(foreign.find("Result: Zal ??? \xf1 ?? "), std::string::npos) << foreign;
-    EXPECT_NE(foreign.find(" ?!\r\n+++Log+++"), std::string::npos) << foreign;
+    // One "?" a character: the emoji's two units make one, as the unpaired
+    // surrogate is one.
+    EXPECT_NE(foreign.find("Result: Zal ??? \xf1 ?? ? ?!\r\n+++Log+++"), std::string::npos)
+        << foreign;
 }
 
 // The library is searched in zalrun's own folder, the system folders and

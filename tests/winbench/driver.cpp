@@ -34,6 +34,7 @@
 //                            Ctrl+G, Ctrl+Home, Ctrl+End, Ctrl+F, Ctrl+H, F3,
 //                            Shift+F3, F8, F1, F10, Alt (pressed and
 //                            released alone), Alt+F, Alt+E, Alt+R, Alt+H,
+//                            Alt+U,
 //                            Down, Right
 //   dialog                   wait for a dialog of the program's over the
 //                            window: "dialog=<its caption>", "label=" its
@@ -44,9 +45,15 @@
 //                            while it is the active window)
 //   press <button>           click the button of the dialog in front, which
 //                            stays open (Find, Replace)
-//   running                  press F5 and, while the run holds the program,
+//   running [text]           press F5 and, while the run holds the program,
 //                            read its status line without a message to it:
-//                            "running=<status>"; then wait for the run to end
+//                            "running=<status>", and what the screen shows of
+//                            it before, during and after the run:
+//                            "shown=<same|changed> <same|changed>" (during
+//                            against before, after against before); with a
+//                            text, then press F5 twice and type the text
+//                            while the run holds it; then wait for the run to
+//                            end
 //   attrib <file> <R|->      make the file read-only, or writable again
 //   drop <file>              with the hook: drop the file on the window
 //   painted <control>        what the screen shows of the control: "painted=N"
@@ -311,7 +318,7 @@ public:
         if (verb == "exit") return Close(Closing::Menu, argument);
         if (verb == "answer") return Answer(argument, true);
         if (verb == "press") return Press(argument);
-        if (verb == "running") return Running();
+        if (verb == "running") return Running(argument);
         if (verb == "doubleclick") return DoubleClick(argument);
         if (verb == "kill") return Kill();
         throw Failure{"unknown command: " + verb};
@@ -677,6 +684,7 @@ private:
             {"Alt+E", {VK_MENU}, 'E'},
             {"Alt+R", {VK_MENU}, 'R'},
             {"Alt+H", {VK_MENU}, 'H'},
+            {"Alt+U", {VK_MENU}, 'U'},
             {"Down", {}, VK_DOWN},
             {"Right", {}, VK_RIGHT},
         };
@@ -1024,11 +1032,28 @@ private:
         return FALSE;
     }
 
-    void Running() {
+    // What the screen shows of the control, as a checksum of its pixels.
+    static unsigned long long Picture(HWND control) {
+        RECT bounds;
+        GetWindowRect(control, &bounds);
+        const ScreenCopy copy(bounds);
+        unsigned long long sum = 1469598103934665603ull;
+        for (int y = 0; y < copy.height; ++y) {
+            for (int x = 0; x < copy.width; ++x) {
+                const unsigned char* pixel = copy.Pixel(x, y);
+                for (int i = 0; i < 3; ++i) sum = (sum ^ pixel[i]) * 1099511628211ull;
+            }
+        }
+        return sum;
+    }
+
+    void Running(const std::string& typed) {
+        const HWND status = Control("Status");
+        WaitForPaint();
+        const unsigned long long before = Picture(status);
         Foreground();
         INPUT keys[] = {Key(VK_F5, false), Key(VK_F5, true)};
         SendInput(2, keys, sizeof(INPUT));
-        const HWND status = Control("Status");
         const DWORD until = GetTickCount() + patience;
         std::string shown;
         do {
@@ -1039,11 +1064,34 @@ private:
             Sleep(10);
         } while (GetTickCount() < until);
         Say("running=" + shown);
+        // The screen, while the run holds the program: given a second to
+        // show the new status line (a run here takes seconds).
+        bool changed = false;
+        for (const DWORD end = GetTickCount() + 1000; !changed && GetTickCount() < end;) {
+            Sleep(50);
+            changed = Picture(status) != before;
+        }
+        if (!typed.empty()) {
+            std::vector<INPUT> held = {Key(VK_F5, false), Key(VK_F5, true), Key(VK_F5, false),
+                                       Key(VK_F5, true)};
+            for (const wchar_t c : Unescape(typed)) {
+                for (const bool up : {false, true}) {
+                    INPUT input = {};
+                    input.type = INPUT_KEYBOARD;
+                    input.ki.wScan = c;
+                    input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+                    held.push_back(input);
+                }
+            }
+            SendInput(static_cast<UINT>(held.size()), held.data(), sizeof(INPUT));
+        }
         Settle(2);
+        WaitForPaint();
+        const bool after = Picture(status) != before;
+        Say(std::string("shown=") + (changed ? "changed" : "same") + " " +
+            (after ? "changed" : "same"));
     }
 
-    // Clicks the button of the dialog in front, which stays open, and waits
-    // until the program took the click.
     void Press(const std::string& button) {
         const HWND dialog = InputWindow();
         if (dialog == window_) throw Failure{"no dialog"};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "release/size_budgets.h"
 #include "tests/support/example_output.h"
 #include "tests/support/process.h"
 #include "tests/windows/pe.h"
@@ -118,12 +119,17 @@ TEST(ReleaseArchive, HoldsItsFilesStrippedWithTextsInCrLf) {
         const char* file;
         bool dll;
         std::uint16_t subsystem;
+        std::uint64_t budget;
     } images[] = {
-        {"zalbench.exe", false, pe::kSubsystemGui},
-        {"zalrun.exe", false, pe::kSubsystemConsole},
-        {"ZAL.dll", true, 0},
+        {"zalbench.exe", false, pe::kSubsystemGui, release::kZalbenchBudget},
+        {"zalrun.exe", false, pe::kSubsystemConsole, release::kZalrunBudget},
+        {"ZAL.dll", true, 0, release::kZalDllBudget},
     };
+    // Each file within its budget, as the user downloads it, and the
+    // archive within its own.
+    EXPECT_LE(fs::file_size(kArchive), release::kArchiveBudget);
     for (const auto& i : images) {
+        EXPECT_LE(fs::file_size(top / i.file), i.budget) << i.file;
         const pe::Image image = ReadImage(top / i.file);
         EXPECT_EQ(image.machine, pe::kMachineI386) << i.file;
         EXPECT_FALSE(image.pe32plus) << i.file;

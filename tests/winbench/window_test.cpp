@@ -676,6 +676,32 @@ TEST_F(Workbench, CtrlFAndTheGutterFindTheWayInTheScript) {
     EXPECT_EQ(report("Text", 1).substr(0, 20), "line 101\r\nline 102\r\n");
 }
 
+// F3 and Shift+F3 while the Find dialog has the keyboard search for what
+// its box holds then (nothing while it is empty), F3 the way chosen in it,
+// Shift+F3 once the other way; the window's F3 goes on that way. A selection
+// across lines counts each line end as one.
+TEST_F(Workbench, F3InTheFindDialogFindsWhatItsBoxHolds) {
+    UseDouble("recording");
+    // f0 ... "foo bar" at 10, "foo3 x" at 19.
+    const std::string look = "view Text\n";
+    const Report report = Drive(
+        "start zalbench.exe\ntype foo3 bar\\nfoo bar\\nfoo3 x\nkeys Ctrl+Home\n"
+        "keys Ctrl+F\ndialog\nkeys F3\n" +
+        look +                                           // 0: an empty box finds nothing
+        "type foo\nkeys F3\n" + look +                   // 1
+        "keys F3\n" + look +                             // 2
+        "type 3\nkeys F3\n" + look +                     // 3: "foo3"
+        "keys Alt+U\nkeys F3\n" + look +                 // 4: up
+        "keys Shift+F3\n" + look +                       // 5: down, once
+        "keys F3\n" + look +                             // 6: up again
+        "keys Esc\nnodialog\nfocus\nkeys F3\n" + look +  // 7: the window's F3, up
+        "keys Ctrl+A\nread Status\nclose Don't Save\n");
+    const std::vector<std::string> expected = {"0 0", "0 3",   "10 13", "19 23",
+                                               "0 4", "19 23", "0 4",   "19 23"};
+    EXPECT_EQ(report.All("selection"), expected);
+    EXPECT_EQ(report("Status"), "Text  Ln 3, Col 7, 23 selected");
+}
+
 // The items of each "read Menu", in order: "<menu>.<item> <state> <text>".
 std::vector<std::vector<std::string>> MenuReads(const Report& report) {
     std::vector<std::vector<std::string>> reads;
@@ -738,7 +764,7 @@ TEST_F(Workbench, MenuBarHoldsEveryCommandWithItsKey) {
         "1.12 separator ",
         "1.13 enabled Select &All\tCtrl+A",
         "2.0 enabled &Run\tF5",
-        "2.1 enabled Go to &Failing Line\tF8",
+        "2.1 grayed Go to &Failing Line\tF8",
         "3.0 enabled &Keys\tF1",
         "3.1 enabled &About zalbench",
     };
@@ -866,17 +892,25 @@ TEST_F(Workbench, AGreyedOutItemDoesNotRun) {
     EXPECT_EQ(report("exit"), "0");
 }
 
-// While a run holds the program, the status line says so (the busy pointer
-// with it: the form's tests see its order); afterwards the status line tells
-// the caret's place again.
+// While a run holds the program, the status line says so, on the screen
+// (the busy pointer with it: the form's tests see its order); afterwards the
+// status line tells the caret's place again. Keys pressed while the run
+// holds the window are dropped when it returns: F5 twice runs nothing more,
+// letters do not land in the script; what was typed before stays.
 TEST_F(Workbench, ARunSaysItRunsWhileItHoldsTheWindow) {
     UseDouble("recording");
     const Report report = Drive(
-        "start zalbench.exe\nread FileStatus\ntype x = 1\nrunning\nread Status\n"
-        "read FileStatus\nclose Don't Save\n",
+        "start zalbench.exe\nread FileStatus\ntype x = 1\nrunning abc\nread Status\n"
+        "read FileStatus\nread Text\nkeys F5\nclose Don't Save\n",
         {{"ZAL_DOUBLE_RUN_MS", "3000"}});
     EXPECT_EQ(report("running"), "Running...");
+    // A picture of the status line while the run held the window differs
+    // from the one before it; after it, the line is as before.
+    EXPECT_EQ(report("shown"), "changed same");
     EXPECT_EQ(report("Status"), "Text  Ln 1, Col 6");
+    EXPECT_EQ(report("Text"), "x = 1");
+    // The run of the first F5 and the one after it.
+    EXPECT_EQ(Count(Calls(), "RunText(\"x = 1\""), 2u) << Calls();
     // The file's name, and that the script is not saved.
     EXPECT_EQ(report("FileStatus", 0), "Untitled");
     EXPECT_EQ(report("FileStatus", 1), "Untitled *");
@@ -896,12 +930,21 @@ TEST_F(Workbench, CtrlGGoesToTheLineAsked) {
               "nodialog\nfocus\nview Text\nwhere Text 390\n"
               "keys Ctrl+G\ndialog\ntype 3\nkeys Esc\nnodialog\nfocus\nview Text\n"
               "keys Ctrl+G\ndialog\ntype 5\nanswer Cancel\nnodialog\nfocus\n"
-              "view Text\nclose Don't Save\n");
-    EXPECT_EQ(report.All("dialog"), (std::vector<std::string>{"Go to line", "(none)", "Go to line",
-                                                              "(none)", "Go to line", "(none)"}));
+              "view Text\n"
+              // Past the last line: said so, as Notepad says it, and asked again.
+              "keys Ctrl+G\ndialog\ntype 61\nkeys Enter\ndialog\nanswer OK\ndialog\n"
+              "answer Cancel\nnodialog\nview Text\nclose Don't Save\n");
+    EXPECT_EQ(
+        report.All("dialog"),
+        (std::vector<std::string>{"Go to line", "(none)", "Go to line", "(none)", "Go to line",
+                                  "(none)", "Go to line", "Go to line", "Go to line", "(none)"}));
+    const std::vector<std::string> questions = report.All("question");
+    EXPECT_NE(std::find(questions.begin(), questions.end(),
+                        "The line number is beyond the total number of lines"),
+              questions.end());
     EXPECT_EQ(report("label"), "Line number (1 to 60):");
     EXPECT_EQ(report.All("focus"), (std::vector<std::string>{"Text", "Text", "Text"}));
-    EXPECT_EQ(report.All("selection"), (std::vector<std::string>{"390 390", "390 390", "390 390"}));
+    EXPECT_EQ(report.All("selection"), std::vector<std::string>(4, "390 390"));
     // In view: the caret's line is within Text's 322 pixels, nothing scrolled
     // after.
     EXPECT_LE(std::stoi(report("first", 0)), 39);

@@ -74,7 +74,12 @@ struct FakeText : Fake<Peer> {
             }
         }
         place.column = static_cast<int>(at - start);
-        place.selected = static_cast<long long>(Selection().second - Selection().first);
+        // A line end, CR LF, counts as one.
+        const auto [from, to] = Selection();
+        place.selected = static_cast<long long>(to - from);
+        for (size_t i = from; i + 1 < to; ++i) {
+            if (content[i] == u'\r' && content[i + 1] == u'\n') --place.selected;
+        }
         return place;
     }
     void OnCaretMoved(std::function<void()> handler) override { onCaretMoved = std::move(handler); }
@@ -83,7 +88,7 @@ struct FakeText : Fake<Peer> {
     // can act is what `able` says (all of them unless told).
     std::map<toolkit::EditCommand, bool> able;
     void Perform(toolkit::EditCommand command) override {
-        static const char* const kNames[] = {"undo",  "cut",    "copy",
+        static const char* const kNames[] = {"undo",  "redo",   "cut",       "copy",
                                              "paste", "delete", "select all"};
         this->events->push_back(std::string(kNames[static_cast<int>(command)]) + " " +
                                 this->record->name);
@@ -256,6 +261,9 @@ struct Window : toolkit::Window {
     std::deque<std::optional<int>> numberAnswers;
     Events* events = nullptr;
     bool shown = false, closed = false;
+    // Whether the text controls redo (the Qt toolkit's do).
+    bool redoes = true;
+    bool Redoes() const override { return redoes; }
 
     toolkit::Memo& AddMemo(text::WideView name, const toolkit::Bounds& bounds) override;
     toolkit::Edit& AddEdit(text::WideView name, const toolkit::Bounds& bounds) override;

@@ -965,12 +965,22 @@ TEST_F(Editor, CtrlGPutsTheCaretOnTheLineAsked) {
     Text().caretLine = 1;
     window->numberAnswers = {3, std::nullopt};
     EXPECT_TRUE(window->Press(toolkit::Key::G, true));
-    EXPECT_EQ(window->questions.back(), "Go to line|Line number (1 to 4):|2|1|4");
+    EXPECT_EQ(window->questions.back(), "Go to line|Line number (1 to 4):|2|1|1000000000");
     EXPECT_EQ(Text().caretLine, 2);
     EXPECT_EQ(events(), (Lines{"number question", "go to line 3 in Text", "focus Text"}));
     events().clear();
     EXPECT_TRUE(window->Press(toolkit::Key::G, true));  // cancelled
     EXPECT_EQ(events(), (Lines{"number question", "focus Text"}));
+    // A line past the last is said to be, as Notepad says it, and asked
+    // again from the number typed; the caret stays until a line is given.
+    events().clear();
+    window->numberAnswers = {5, 4};
+    EXPECT_TRUE(window->Press(toolkit::Key::G, true));
+    EXPECT_EQ(window->messages,
+              (Lines{"Go to line|The line number is beyond the total number of lines"}));
+    EXPECT_EQ(window->questions.back(), "Go to line|Line number (1 to 4):|5|1|1000000000");
+    EXPECT_EQ(events(),
+              (Lines{"number question", "number question", "go to line 4 in Text", "focus Text"}));
 }
 
 TEST_F(Editor, ALogLineNamingALineOfTheScriptLeadsToIt) {
@@ -1087,12 +1097,14 @@ TEST_F(Finding, TheStatusLineTellsTheCaretsPlaceInThePaneWithTheFocus) {
         {3, 3, "Text  Ln 1, Col 4"},
         {12, 12, "Text  Ln 2, Col 1"},
         {12, 16, "Text  Ln 2, Col 5, 4 selected"},
-        {6, 14, "Text  Ln 2, Col 3, 8 selected"},  // the line break counts two
+        {6, 14, "Text  Ln 2, Col 3, 7 selected"},  // the line break counts one
         {29, 29, "Text  Ln 3, Col 5"},
     };
     for (const auto& c : cases) {
         Text().Select(c.anchor, c.caret);
         EXPECT_EQ(Status(), c.status);
+        // Whole in the tooltip, where the line shows it shortened.
+        EXPECT_EQ(window->labels.at("Status")->hint, c.status);
     }
     // Another pane takes the focus: its caret is told; Text's moves are not.
     fake::Memo& log = *window->memos.at("Log");
@@ -1142,6 +1154,50 @@ TEST_F(Finding, FindGoesFromTheSelectionWrapsAndSaysWhatItFound) {
     EXPECT_EQ(Selected(log), "two at 5");
 }
 
+// F3 goes on the way last chosen in the dialog, Shift+F3 once the other
+// way; F3 and Shift+F3 pressed in the dialog search for what its box holds
+// then.
+TEST_F(Finding, F3GoesTheWayChosenAndFromTheDialogFindsWhatItsBoxHolds) {
+    using Action = toolkit::FindRequest::Action;
+    EXPECT_TRUE(window->Press(toolkit::Key::F, true));
+    Text().Select(30, 30);                      // the end
+    Ask(Action::FindNext, u"beta", {}, false);  // Up
+    EXPECT_EQ(Selected(Text()), "BETA at 24");
+    EXPECT_TRUE(window->Press(toolkit::Key::F3, false));
+    EXPECT_EQ(Selected(Text()), "beta at 12");
+    EXPECT_TRUE(window->Press(toolkit::Key::F3, false, true));
+    EXPECT_EQ(Selected(Text()), "BETA at 24");
+    EXPECT_TRUE(window->Press(toolkit::Key::F3, false));  // still up
+    EXPECT_EQ(Selected(Text()), "beta at 12");
+    // The dialog's F3 with "gamma" typed in its box; its Shift+F3 searches
+    // down once, up being chosen, and F3 goes on up.
+    Ask(Action::FindNext, u"a", {}, false);
+    EXPECT_EQ(Selected(Text()), "a at 9");
+    Ask(Action::FindPrevious, u"a", {}, false);
+    EXPECT_EQ(Selected(Text()), "a at 15");
+    EXPECT_TRUE(window->Press(toolkit::Key::F3, false));
+    EXPECT_EQ(Selected(Text()), "a at 9");
+    Ask(Action::FindNext, u"gamma", {}, true);
+    EXPECT_EQ(Selected(Text()), "gamma at 17");
+}
+
+// A pattern with line ends, of any form, finds across the script's lines
+// (which the panes join by CR LF), and replaces across them; the status line
+// shows it on one line.
+TEST_F(Finding, APatternWithLineEndsFindsAcrossLines) {
+    using Action = toolkit::FindRequest::Action;
+    EXPECT_TRUE(window->Press(toolkit::Key::H, true));
+    for (const char16_t* what : {u"beta\nbeta", u"beta\r\nbeta", u"beta\rbeta"}) {
+        Text().Select(0, 0);
+        Ask(Action::FindNext, what);
+        EXPECT_EQ(Selected(Text()), "beta\r\nbeta at 6");
+    }
+    Ask(Action::FindNext, u"a\nb\nc");
+    EXPECT_EQ(Status(), "Text  Ln 2, Col 5, 9 selected    Cannot find \"a\u21B5b\u21B5c\"");
+    Ask(Action::ReplaceAll, u"gamma\nBETA", u"end\nof it");
+    EXPECT_EQ(Script(), "alpha beta\r\nbeta end\r\nof it");
+}
+
 TEST_F(Finding, ReplaceTakesTheMatchSelectedAndReplaceAllIsOneEdit) {
     using Action = toolkit::FindRequest::Action;
     EXPECT_TRUE(window->Press(toolkit::Key::H, true));
@@ -1155,9 +1211,12 @@ TEST_F(Finding, ReplaceTakesTheMatchSelectedAndReplaceAllIsOneEdit) {
     EXPECT_EQ(Script(), "alpha B\r\nbeta gamma\r\nBETA");
     EXPECT_EQ(Selected(Text()), "beta at 9");
     const int sets = Text().sets;
+    auto& copyTimer = *window->timers.at(0);
+    const int starts = copyTimer.starts;
     Ask(Action::ReplaceAll, u"beta", u"[b]");
     EXPECT_EQ(Script(), "alpha B\r\n[b] gamma\r\n[b]");
-    EXPECT_EQ(Text().sets, sets + 1);  // one edit, which one undo takes back
+    EXPECT_EQ(Text().sets, sets + 1);         // one edit, which one undo takes back
+    EXPECT_EQ(copyTimer.starts, starts + 1);  // and the recovery copy follows it
     EXPECT_EQ(Status(), "Text  Ln 1, Col 1    Replaced 2 matches");
     Ask(Action::ReplaceAll, u"beta", u"[b]");
     EXPECT_EQ(Text().sets, sets + 1);
@@ -1211,6 +1270,7 @@ TEST_F(Menus, EveryCommandIsInTheMenuWithItsKey) {
         {"&File", "", "", true},
         {"&File", "E&xit", "", true},
         {"&Edit", "&Undo", "Ctrl+Z", false},
+        {"&Edit", "Re&do", "Ctrl+Shift+Z", false},
         {"&Edit", "", "", true},
         {"&Edit", "Cu&t", "Ctrl+X", false},
         {"&Edit", "&Copy", "Ctrl+C", false},
@@ -1288,20 +1348,21 @@ TEST_F(Menus, EachItemDoesWhatItsKeyDoes) {
 
 TEST_F(Menus, EditCommandsGoToThePaneWithTheFocusAndAreGreyedWhereTheyCannotAct) {
     using toolkit::EditCommand;
-    const std::vector<std::string> commands = {"Undo",  "Cut",    "Copy",
+    const std::vector<std::string> commands = {"Undo",  "Redo",   "Cut",       "Copy",
                                                "Paste", "Delete", "Select All"};
     for (const std::string& command : commands) {
         EXPECT_TRUE(window->Choose("Edit", command));
     }
-    EXPECT_EQ(events(), (Lines{"undo Text", "cut Text", "copy Text", "paste Text", "delete Text",
-                               "select all Text"}));
+    EXPECT_EQ(events(), (Lines{"undo Text", "redo Text", "cut Text", "copy Text", "paste Text",
+                               "delete Text", "select all Text"}));
     // Log has the focus now, and what it cannot do is greyed out each time
     // the menu opens.
     fake::Memo& log = *window->memos.at("Log");
     log.Enter();
-    log.able = {{EditCommand::Undo, false},   {EditCommand::Cut, false},
-                {EditCommand::Copy, true},    {EditCommand::Paste, false},
-                {EditCommand::Delete, false}, {EditCommand::SelectAll, true}};
+    log.able = {{EditCommand::Undo, false},    {EditCommand::Redo, false},
+                {EditCommand::Cut, false},     {EditCommand::Copy, true},
+                {EditCommand::Paste, false},   {EditCommand::Delete, false},
+                {EditCommand::SelectAll, true}};
     events().clear();
     for (const std::string& command : commands) window->Choose("Edit", command);
     EXPECT_EQ(events(), (Lines{"copy Log", "select all Log"}));
@@ -1322,9 +1383,10 @@ TEST_F(Menus, HelpNamesEveryKeyAndTheVersions) {
     ASSERT_EQ(window->messages.size(), 1u);
     const std::string keys = window->messages.back();
     EXPECT_TRUE(keys.starts_with("Keys|New: Ctrl+N\n")) << keys;
-    for (const char* line : {"\nSave As: Ctrl+Shift+S\n", "\nCopy: Ctrl+C\n", "\nDelete: Del\n",
-                             "\nFind Previous: Shift+F3\n", "\nRun: F5 or Ctrl+Enter\n",
-                             "\nGo to Failing Line: F8\n", "\nKeys: F1\n"}) {
+    for (const char* line :
+         {"\nSave As: Ctrl+Shift+S\n", "\nCopy: Ctrl+C\n", "\nDelete: Del\n",
+          "\nRedo: Ctrl+Shift+Z\n", "\nFind Previous: Shift+F3\n", "\nRun: F5 or Ctrl+Enter\n",
+          "\nGo to Failing Line: F8\n", "\nKeys: F1\n"}) {
         EXPECT_NE(keys.find(line), std::string::npos) << line;
     }
     EXPECT_TRUE(window->Choose("Help", "About zalbench"));
@@ -1347,9 +1409,19 @@ TEST_F(Finding, ARunSaysItRunsBeforeTheBusyCursorAndTheStatusComesBackAfter) {
 }
 
 TEST_F(Finding, AFailedRunMarksItsLineUntilTheLineIsEditedOrTheNextRun) {
+    // Go to Failing Line is greyed out, and F8 runs nothing, while no line
+    // is marked.
+    const auto failingLine = window->ItemAt("Run", "Go to Failing Line");
+    const auto greyed = [&] {
+        window->onMenuOpening(failingLine.first);
+        return window->disabled.contains(failingLine);
+    };
+    EXPECT_TRUE(greyed());
+    EXPECT_FALSE(window->Press(toolkit::Key::F8, false));
     Text().typed = u"1\r\n2\r\n3\r\n4\r\n5";
     Answer("GetLog", "Error: boom\r\n\tat [text]:3\r\n");
     window->Click("Run");
+    EXPECT_FALSE(greyed());
     EXPECT_EQ(IDEForm->MarkedLine, 3);
     EXPECT_EQ(Text().markedLine, 2);
     EXPECT_EQ(Text().shownLine, 2);
@@ -1375,6 +1447,7 @@ TEST_F(Finding, AFailedRunMarksItsLineUntilTheLineIsEditedOrTheNextRun) {
     Text().Type(u"x");
     EXPECT_EQ(Text().markedLine, -1);
     EXPECT_EQ(IDEForm->MarkedLine, 0);
+    EXPECT_TRUE(greyed());
     // A run names it again; a run with no error clears it.
     window->Click("Run");
     EXPECT_EQ(Text().markedLine, 2);

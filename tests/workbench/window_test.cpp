@@ -793,19 +793,25 @@ TEST_F(QtEditor, AFileDroppedOnAnyControlIsOpened) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
         const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // A source that offers Move as well, which Shift proposes: the drop
+        // is taken as a copy (a source told Move would delete the user's
+        // file).
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(target, &enter);
         EXPECT_TRUE(enter.isAccepted());
-        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent dropped(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(target, &dropped);
         EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
     };
     drop(script->viewport(), Path("dropped.es"));
     EXPECT_EQ(script->PlainText(), "dropped\n");
     script->SetPlainText("changed");
     const auto asked = Answer(QMessageBox::Discard);
     drop(Find<memo::MemoWidget>("Log")->viewport(), Path("dropped.es"));
-    EXPECT_EQ(asked->toStdString(), "Save changes to dropped.es?|Cancel,Don't Save,Save");
+    EXPECT_EQ(asked->toStdString(), "Save changes to dropped.es?|&Save,Cancel,Do&n't Save");
     EXPECT_EQ(script->PlainText(), "dropped\n");
     drop(Find<QLineEdit>("Result"), Path("gone.es"));
     EXPECT_EQ(script->PlainText(), "dropped\n");
@@ -819,7 +825,7 @@ TEST_F(QtEditor, AnOpenThenCtrlZThenCtrlSNeverWritesTheOldScriptIntoTheOpenedFil
     WriteFile(dir.path() / "lf.es", "lf\n");
     const auto asked = Answer(QMessageBox::Discard);
     PressAnswering(Qt::Key_O, Qt::ControlModifier, Path("lf.es"));
-    EXPECT_EQ(asked->toStdString(), "Save changes to first.es?|Cancel,Don't Save,Save");
+    EXPECT_EQ(asked->toStdString(), "Save changes to first.es?|&Save,Cancel,Do&n't Save");
     EXPECT_EQ(script->PlainText(), "lf\n");
     QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(script->PlainText(), "lf\n");
@@ -832,7 +838,7 @@ TEST_F(QtEditor, CloseAndCtrlNWithUnsavedChangesAskAndEachAnswerDoesWhatItSays) 
     QTest::keyClicks(script, "!");
     auto asked = Answer(QMessageBox::Cancel);
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(asked->toStdString(), "Save changes to Untitled?|Cancel,Don't Save,Save");
+    EXPECT_EQ(asked->toStdString(), "Save changes to Untitled?|&Save,Cancel,Do&n't Save");
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(script->PlainText(), "typed before!");
     asked = Answer(QMessageBox::Cancel);
@@ -1031,6 +1037,7 @@ TEST_F(QtMenus, EveryMenuShowsItsItemsWithTheirKeys) {
               "  E&xit\n"
               "&Edit\n"
               "  &Undo  Ctrl+Z (the pane's)\n"
+              "  Re&do  Ctrl+Shift+Z (the pane's)\n"
               "  -\n"
               "  Cu&t  Ctrl+X (the pane's)\n"
               "  &Copy  Ctrl+C (the pane's)\n"
@@ -1055,23 +1062,31 @@ TEST_F(QtMenus, EveryMenuShowsItsItemsWithTheirKeys) {
 TEST_F(QtMenus, EditGreysWhatThePaneWithTheFocusCannotDo) {
     // A fresh script, an empty clipboard.
     EXPECT_EQ(GreyedInEdit(),
-              QStringList({"&Undo", "Cu&t", "&Copy", "&Paste", "De&lete", "Select &All"}));
+              QStringList({"&Undo", "Re&do", "Cu&t", "&Copy", "&Paste", "De&lete", "Select &All"}));
     QTest::keyClicks(script, "typed");
     QApplication::clipboard()->setText("pasted");
-    EXPECT_EQ(GreyedInEdit(), QStringList({"Cu&t", "&Copy", "De&lete"}));
+    EXPECT_EQ(GreyedInEdit(), QStringList({"Re&do", "Cu&t", "&Copy", "De&lete"}));
     QTest::keyClick(script, Qt::Key_Home, Qt::ShiftModifier);
-    EXPECT_EQ(GreyedInEdit(), QStringList());
+    EXPECT_EQ(GreyedInEdit(), QStringList({"Re&do"}));
+    // Redo once an undo took an edit back.
+    QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(GreyedInEdit(), QStringList({"&Undo", "Cu&t", "&Copy", "De&lete", "Select &All"}));
+    Choose(Qt::Key_E, Qt::Key_D);  // Redo
+    EXPECT_EQ(script->PlainText(), "typed");
+    QTest::keyClick(script, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(GreyedInEdit(), QStringList({"Re&do"}));
     // The read-only panes take no edit, the clipboard's text aside.
     Answer("RunText", "the result");
     QTest::keyClick(script, Qt::Key_F5);
     for (const char* name : {"Log", "Result"}) {
         Find<QWidget>(name)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(GreyedInEdit(), QStringList({"&Undo", "Cu&t", "&Paste", "De&lete"})) << name;
+        EXPECT_EQ(GreyedInEdit(), QStringList({"&Undo", "Re&do", "Cu&t", "&Paste", "De&lete"}))
+            << name;
     }
     // What was greyed in one pane is not in the next.
     script->setFocus();
-    EXPECT_EQ(GreyedInEdit(), QStringList());
+    EXPECT_EQ(GreyedInEdit(), QStringList({"Re&do"}));
 }
 
 TEST_F(QtMenus, EditCommandsActOnThePaneWithTheFocus) {
@@ -1270,7 +1285,7 @@ TEST_F(QtEditor, ExitClosesTheWindowAskingFirstAboutUnsavedChanges) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     QTest::keyClick(menu, Qt::Key_X);
-    EXPECT_EQ(asked->toStdString(), "Save changes to Untitled?|Cancel,Don't Save,Save");
+    EXPECT_EQ(asked->toStdString(), "Save changes to Untitled?|&Save,Cancel,Do&n't Save");
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(script->PlainText(), "typed before!");
     asked = Answer(QMessageBox::Discard);
@@ -1359,7 +1374,7 @@ TEST_F(QtWindow, TheStatusLineTellsTheCaretsPlaceInThePaneWithTheFocus) {
     QTest::keyClick(text, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(status->text(), "Text  Ln 2, Col 1, 1 selected");
     QTest::keyClick(text, Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(status->text(), "Text  Ln 1, Col 1, 5 selected");  // the line break counts two
+    EXPECT_EQ(status->text(), "Text  Ln 1, Col 1, 4 selected");  // the line break counts one
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(status->text(), "Text  Ln 3, Col 3");
     QTest::keyClicks(text, "x");
@@ -1399,12 +1414,32 @@ TEST_F(QtWindow, FindAndReplaceGoThroughTheDialogAndReplaceAllIsOneUndo) {
         EXPECT_EQ(std::make_pair(text->Anchor(), text->Position()), std::make_pair(from, to));
     }
     EXPECT_TRUE(Find<QLabel>("Status")->text().endsWith("Passed the end, went on from the start"));
+    // The whole text in the tooltip, for a line the label shows shortened.
+    EXPECT_EQ(Find<QLabel>("Status")->toolTip(), Find<QLabel>("Status")->text());
     // A match across a line break: places with CR LF, the memo's with LF.
     toolkit::FindRequest across;
     across.what = u"two\r\ntwo";
     IDEForm->FindRequested(across);
     EXPECT_EQ(std::make_pair(text->Anchor(), text->Position()),
               std::make_pair(memo::MemoWidget::Pos{4}, memo::MemoWidget::Pos{11}));
+    // F3 and Shift+F3 while the dialog has the keyboard search for what its
+    // box holds then: a pattern pasted with a line end finds across lines.
+    text->Select(0, 0);
+    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* what = dialog->findChild<QLineEdit*>("FindWhat");
+    QApplication::clipboard()->setText("three\nTwo");
+    QTest::keyClick(what, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(what, Qt::Key_F3);
+    EXPECT_EQ(std::make_pair(text->Anchor(), text->Position()),
+              std::make_pair(memo::MemoWidget::Pos{12}, memo::MemoWidget::Pos{21}));
+    what->setText("two");
+    QTest::keyClick(what, Qt::Key_F3, Qt::ShiftModifier);  // up, once
+    EXPECT_EQ(std::make_pair(text->Anchor(), text->Position()),
+              std::make_pair(memo::MemoWidget::Pos{8}, memo::MemoWidget::Pos{11}));
+    QTest::keyClick(what, Qt::Key_F3);  // down, as chosen
+    EXPECT_EQ(std::make_pair(text->Anchor(), text->Position()),
+              std::make_pair(memo::MemoWidget::Pos{18}, memo::MemoWidget::Pos{21}));
 
     QTest::keyClick(text, Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(dialog->windowTitle(), "Replace");
@@ -1426,7 +1461,17 @@ TEST_F(QtWindow, AFailedRunMarksItsLineInTheGutterUntilItIsEdited) {
     for (int i = 1; i <= 60; ++i) lines += QString("var v%1 = %1;\n").arg(i);
     text->SetPlainText(lines);
     text->Select(0, 0);
+    // Go to Failing Line, and F8 with it, greyed out while no line is marked.
+    const auto failingLine = [&] {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->text() == "Go to &Failing Line") return action->isEnabled();
+        }
+        ADD_FAILURE() << "no Go to Failing Line";
+        return true;
+    };
+    EXPECT_FALSE(failingLine());
     Find<QPushButton>("Run")->click();
+    EXPECT_TRUE(failingLine());
     EXPECT_EQ(text->MarkedLine(), 41);
     const auto rows = text->GutterRows();
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
@@ -1440,6 +1485,7 @@ TEST_F(QtWindow, AFailedRunMarksItsLineInTheGutterUntilItIsEdited) {
     QTest::keyClick(text, Qt::Key_F8);
     QTest::keyClicks(text, "x");
     EXPECT_EQ(text->MarkedLine(), -1);
+    EXPECT_FALSE(failingLine());
     Find<QPushButton>("Run")->click();
     EXPECT_EQ(text->MarkedLine(), 41);
     Answer("GetLog", "fine\r\n");

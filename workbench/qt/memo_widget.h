@@ -65,11 +65,14 @@ public:
     // need a selection, Paste text on the clipboard (or, with `primary`, in
     // the selection the system shares).
     void Undo();
+    void Redo();
     void Cut();
     void Paste(bool primary = false);
     void DeleteSelection();
     // Whether Undo has anything to take back.
     bool CanUndo() const { return !readOnly_ && !undo_.empty(); }
+    // Whether Redo has anything to do again.
+    bool CanRedo() const { return !readOnly_ && !redo_.empty(); }
     // Ctrl+C and Ctrl+A: the selection to the clipboard (nothing without
     // one), and the whole text selected.
     void Copy() const;
@@ -194,7 +197,6 @@ private:
     void AddOrigins(Pos at, Pos length);
     std::vector<Origin> OriginsIn(Pos from, Pos to) const;
     long long OriginAt(Pos at) const;
-    void Redo();
     // The lines from first to last changed (all of them: a new text), from
     // the position `at` on.
     void TextChanged(Pos first, Pos last, Pos at = 0);

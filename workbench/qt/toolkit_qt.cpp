@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +47,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -131,14 +135,18 @@ protected:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(event);
                 if (LocalFiles(drag->mimeData()).empty()) break;
-                drag->acceptProposedAction();
+                // A copy, whatever the source proposed: the file is only
+                // read, and a source told Move would delete the user's file.
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
                 return true;
             }
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 const std::vector<text::WideString> files = LocalFiles(drop->mimeData());
                 if (files.empty()) break;
-                drop->acceptProposedAction();
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
                 if (onDrop) onDrop(files);
                 return true;
             }
@@ -260,6 +268,9 @@ public:
             case EditCommand::Undo:
                 widget_->Undo();
                 break;
+            case EditCommand::Redo:
+                widget_->Redo();
+                break;
             case EditCommand::Cut:
                 widget_->Cut();
                 break;
@@ -282,6 +293,8 @@ public:
         switch (command) {
             case EditCommand::Undo:
                 return widget_->CanUndo();
+            case EditCommand::Redo:
+                return widget_->CanRedo();
             case EditCommand::Cut:
             case EditCommand::Delete:
                 return editable && widget_->HasSelection();
@@ -360,7 +373,9 @@ public:
         const memo::TextStore& lines = widget_->Text();
         const auto caret = widget_->Position();
         const auto line = lines.LineOf(caret);
-        const auto [from, to] = Selection();
+        // The widget's own places, where a line end is one character.
+        const auto from = std::min(widget_->Anchor(), caret);
+        const auto to = std::max(widget_->Anchor(), caret);
         return {.line = static_cast<int>(
                     std::min<memo::TextStore::Pos>(line, std::numeric_limits<int>::max())),
                 .column = static_cast<int>(std::min<memo::TextStore::Pos>(
@@ -455,6 +470,9 @@ public:
             case EditCommand::Undo:
                 widget_->undo();
                 break;
+            case EditCommand::Redo:
+                widget_->redo();
+                break;
             case EditCommand::Cut:
                 widget_->cut();
                 break;
@@ -477,6 +495,8 @@ public:
         switch (command) {
             case EditCommand::Undo:
                 return editable && widget_->isUndoAvailable();
+            case EditCommand::Redo:
+                return editable && widget_->isRedoAvailable();
             case EditCommand::Cut:
             case EditCommand::Delete:
                 return editable && widget_->hasSelectedText();
@@ -528,7 +548,26 @@ private:
     FocusWatch* focus_ = nullptr;  // owned by the widget
 };
 
-class QtLabel : public QtControl<Label, QLabel> {
+// A label that keeps to one line: a text wider than the label is drawn
+// shortened, an ellipsis at its end; text() and assistive technology keep it
+// whole.
+class OneLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        QString shown = text();
+        shown.replace(u'\n', u' ');
+        shown = fontMetrics().elidedText(shown, Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                              palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+class QtLabel : public QtControl<Label, OneLineLabel> {
 public:
     QtLabel(QWidget* parent, text::WideView name, const Bounds& bounds)
         : QtControl(parent, name, bounds) {
@@ -630,7 +669,35 @@ public:
         what_->selectAll();
     }
 
+protected:
+    // F3 and Shift+F3 are the dialog's while it has the keyboard, searching
+    // for what its box holds now: the window's keys would search for the
+    // last search's text.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            IsFindAgain(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return QDialog::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!IsFindAgain(*event)) {
+            QDialog::keyPressEvent(event);
+            return;
+        }
+        const bool back = (event->modifiers() & Qt::ShiftModifier) != 0;
+        if (!what_->text().isEmpty()) {
+            Ask(back ? FindRequest::Action::FindPrevious : FindRequest::Action::FindNext);
+        }
+    }
+
 private:
+    static bool IsFindAgain(const QKeyEvent& key) {
+        return key.key() == Qt::Key_F3 &&
+               (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    }
+
     void Enable() {
         const bool any = !what_->text().isEmpty();
         for (QPushButton* button : {findNext_, replace_, replaceAll_}) button->setEnabled(any);
@@ -903,6 +970,7 @@ public:
     void OnResize(std::function<void(int, int)> onResize) override {
         client_->onResize = std::move(onResize);
     }
+    bool Redoes() const override { return true; }
     void OnCloseQuery(std::function<bool()> onClose) override {
         form_->onClose = std::move(onClose);
     }
@@ -919,7 +987,8 @@ public:
         QMessageBox box(QMessageBox::Warning, form_->windowTitle(), ToQt(question),
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                         form_.get());
-        box.button(QMessageBox::Discard)->setText(QStringLiteral("Don't Save"));
+        box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("Do&n't Save"));
         box.setDefaultButton(QMessageBox::Save);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
@@ -1014,6 +1083,40 @@ private:
     std::vector<std::unique_ptr<QtTimer>> timers_;
 };
 
+// While it lives, throws away the user's input that the window system
+// delivers: keys, shortcuts, clicks, the wheel, drags and drops, and the
+// close button.
+class InputDrop : public QObject {
+public:
+    InputDrop() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputDrop(const InputDrop&) = delete;
+    InputDrop& operator=(const InputDrop&) = delete;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::InputMethod:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            case QEvent::Close:
+                return event->spontaneous();
+            default:
+                return false;
+        }
+    }
+};
+
 // The program's icon: the drawings of the hicolor theme that the program
 // carries in its resources (":/icons/<n>x<n>/apps/zalbench.png"), or the
 // theme's own "zalbench" where the program was built without them.
@@ -1058,6 +1161,17 @@ public:
             QGuiApplication::sync();
         } else {
             QApplication::restoreOverrideCursor();
+            // Keys and clicks that came while the program held the thread
+            // are dropped, not carried out now: F5 pressed again during a
+            // long run would run the script again, letters would land in
+            // it. What the X server sent until now is taken in (each sync
+            // waits for the server's answer, behind everything it sent
+            // before) and thrown away; the rest is handled as usual.
+            const InputDrop drop;
+            for (int pass = 0; pass < 2; ++pass) {
+                QGuiApplication::sync();
+                QCoreApplication::processEvents();
+            }
         }
     }
 

@@ -22,6 +22,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dlgs.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -31,11 +32,11 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/system_error_win32.h"
 #include "workbench/toolkit.h"
 
 namespace toolkit {
@@ -46,6 +47,8 @@ constexpr int kFirstControlId = 100;
 constexpr int kFirstShortcutId = 900;
 constexpr int kFirstMenuItemId = 1000;
 constexpr int kLogicalDpi = 96;
+// A message nothing sends, to look for.
+constexpr UINT kNeverSent = WM_APP + 0x3FFF;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 
@@ -204,10 +207,14 @@ public:
             SendMessageW(this->hwnd_, EM_LINEFROMCHAR, static_cast<WPARAM>(end), 0));
         const auto lineStart =
             SendMessageW(this->hwnd_, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+        // Each line end within the selection is a CR LF, which the user
+        // sees as one character.
+        const auto firstLine =
+            SendMessageW(this->hwnd_, EM_LINEFROMCHAR, static_cast<WPARAM>(start), 0);
         return {
             .line = line,
             .column = static_cast<int>(static_cast<LRESULT>(end) - std::max<LRESULT>(lineStart, 0)),
-            .selected = static_cast<long long>(end - start)};
+            .selected = static_cast<long long>(end - start) - (line - firstLine)};
     }
 
     void OnCaretMoved(std::function<void()> onMoved) override { onMoved_ = std::move(onMoved); }
@@ -222,6 +229,8 @@ public:
             case EditCommand::Undo:
                 SendMessageW(this->hwnd_, WM_UNDO, 0, 0);
                 break;
+            case EditCommand::Redo:
+                break;  // the control's undo does its undone edit again
             case EditCommand::Cut:
                 SendMessageW(this->hwnd_, WM_CUT, 0, 0);
                 break;
@@ -247,6 +256,8 @@ public:
             case EditCommand::Undo:
                 // A read-only EDIT control takes nothing back on Ctrl+Z.
                 return !readOnly && SendMessageW(this->hwnd_, EM_CANUNDO, 0, 0) != 0;
+            case EditCommand::Redo:
+                return false;
             case EditCommand::Cut:
             case EditCommand::Delete:
                 return !readOnly && start != end;
@@ -651,7 +662,9 @@ private:
                 DeleteObject(warm);
             }
             SetTextColor(dc, GetSysColor(marked ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-            const std::wstring number = std::to_wstring(line + 1);
+            // Not std::to_wstring, whose formatted printing costs the program
+            // some 20 KB of the C runtime's.
+            const std::wstring number = text::FromUtf8(std::to_string(line + 1));
             DrawTextW(dc, number.c_str(), static_cast<int>(number.size()), &row,
                       DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
             if (!drawn.empty()) drawn += L' ';
@@ -758,6 +771,11 @@ public:
         if (WindowText(hwnd_) == shown) return;
         SetWindowTextW(hwnd_, shown.c_str());
         UpdateWindow(hwnd_);
+        // Under Wine the drawing reaches the screen only when the program
+        // next looks for a message and finds none: a look for one that is
+        // never sent gets it there before the program may hold the thread.
+        MSG none;
+        PeekMessageW(&none, hwnd_, kNeverSent, kNeverSent, PM_NOREMOVE);
     }
 
 private:
@@ -960,7 +978,7 @@ public:
                                 kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                 CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
         // Without its window the program would wait for messages forever.
-        if (!hwnd_) throw std::runtime_error("the window could not be created");
+        if (!hwnd_) throw platform_win32::Failure("the window could not be created");
         dpi_ = Dpi().WindowDpi(hwnd_);
         font_ = MakeFont();
         FitToClientArea();
@@ -1077,13 +1095,22 @@ public:
         return *timers_.back();
     }
 
-    // The find dialog's part of the message loop: the window's shortcuts
-    // (F3 finds the next match from the dialog too), then its keys, as in
-    // any dialog.
+    // An EDIT control keeps one edit; its undo takes it back and does it
+    // again.
+    bool Redoes() const override { return false; }
+
+    // The find dialog's part of the message loop: F3 and Shift+F3 find with
+    // what the dialog holds now, the window's other shortcuts run, then the
+    // dialog's keys, as in any dialog.
     static bool FindDialogMessage(MSG& message) {
         for (Win32Window* window : windows_) {
             const HWND dialog = window->findDialog_;
             if (!dialog || (message.hwnd != dialog && !IsChild(dialog, message.hwnd))) continue;
+            if (message.message == WM_KEYDOWN && message.wParam == VK_F3 &&
+                (GetKeyState(VK_CONTROL) & 0x8000) == 0 && (GetKeyState(VK_MENU) & 0x8000) == 0) {
+                window->FindFromDialog((GetKeyState(VK_SHIFT) & 0x8000) != 0);
+                return true;
+            }
             if (window->accelerators_ &&
                 TranslateAcceleratorW(window->hwnd_, window->accelerators_, &message)) {
                 return true;
@@ -1321,6 +1348,18 @@ public:
             }
             SetCursor(previousCursor_ ? previousCursor_ : LoadCursorW(nullptr, IDC_ARROW));
             previousCursor_ = nullptr;
+            // Keys and clicks that came while the program held the thread
+            // are dropped, not carried out now: F5 pressed again during a
+            // long run would run the script again, letters would land in
+            // it. (Taking them out of the queue still updates the keys'
+            // state.)
+            MSG input;
+            for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST},
+                                              {WM_MOUSEFIRST, WM_MOUSELAST},
+                                              {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}}) {
+                while (PeekMessageW(&input, nullptr, first, last, PM_REMOVE)) {
+                }
+            }
         }
     }
 
@@ -1683,6 +1722,27 @@ private:
                 break;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    // F3 (or, `back`, Shift+F3) in the find dialog: a search for what its
+    // box holds, with its options, as its Find Next button asks it (nothing
+    // while the box is empty, as the button is greyed then).
+    void FindFromDialog(bool back) {
+        const HWND box = GetDlgItem(findDialog_, edt1);
+        const int length = GetWindowTextLengthW(box);
+        if (length <= 0 || !onFind_) return;
+        FindRequest request;
+        request.action = back ? FindRequest::Action::FindPrevious : FindRequest::Action::FindNext;
+        request.what.resize(static_cast<size_t>(length) + 1);
+        request.what.resize(static_cast<size_t>(
+            GetWindowTextW(box, request.what.data(), static_cast<int>(request.what.size()))));
+        // The Replace dialog has no direction: down.
+        const HWND up = GetDlgItem(findDialog_, rad1);
+        request.down =
+            !up || !IsWindowVisible(up) || SendMessageW(up, BM_GETCHECK, 0, 0) != BST_CHECKED;
+        request.wholeWord = IsDlgButtonChecked(findDialog_, chx1) == BST_CHECKED;
+        request.matchCase = IsDlgButtonChecked(findDialog_, chx2) == BST_CHECKED;
+        onFind_(request);
     }
 
     // What the find dialog asked.
