@@ -8,10 +8,9 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libmujs-dev mujs
     qt6-base-dev fonts-dejavu-core
     fonts-wine
-    hyperfine time
+    hyperfine time mujs
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64 wine32:i386 dpkg-dev xvfb
     acl
