@@ -1,5 +1,6 @@
 #include "reference/engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -80,8 +81,11 @@ unsigned RunSecondsFromEnvironment() {
 
 // The stack a run leaves for the engine's own C frames between its checks
 // (the parser's, the regular expression matcher's, the library's listings)
-// and for the system's handling at the stack's end.
+// and for the system's handling at the stack's end: a quarter of what is
+// left, at most kStackMargin. A thread whose stack is not known gets
+// kUnknownStack.
 constexpr std::size_t kStackMargin = 128 * 1024;
+constexpr std::size_t kUnknownStack = 256 * 1024;
 
 Host& HostOf(JSContext* ctx) { return *static_cast<Host*>(JS_GetContextOpaque(ctx)); }
 
@@ -156,8 +160,8 @@ void Engine::StartRun() {
     stopped_ = false;
     JS_UpdateStackTop(rt_);
     const std::size_t room = stack::RoomLeft();
-    // Without a known stack, the engine's own default bound.
-    if (room > 2 * kStackMargin) JS_SetMaxStackSize(rt_, room - kStackMargin);
+    const std::size_t margin = std::min(room / 4, kStackMargin);
+    JS_SetMaxStackSize(rt_, room > 0 ? room - margin : kUnknownStack);
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_);
     running_ = seconds_ > 0;
 }
