@@ -143,6 +143,7 @@ void Interpreter::StartRun(WideText params) {
 
 WideText Interpreter::Run(const std::string& chunkName, const std::string& source, ZalInt mode) {
     std::string result;
+    stopReported_ = false;
     engine_.StartRun();
     // The engine reads the text up to its length; it wants a zero byte after.
     JSValue compiled = JS_Eval(ctx_, source.c_str(), source.size(), chunkName.c_str(),
@@ -161,7 +162,7 @@ WideText Interpreter::Run(const std::string& chunkName, const std::string& sourc
             result = text.ok() ? std::string(text.view()) : TakeError(false);
         }
         RunJobs(result);
-        LogRejections();
+        LogRejections(result);
     }
     engine_.EndRun();
     if (engine_.heap().refusedByLimit || engine_.heap().refusedBySystem)
@@ -190,11 +191,26 @@ void Interpreter::RunJobs(std::string& result) {
     }
 }
 
-void Interpreter::LogRejections() {
+void Interpreter::LogRejections(std::string& result) {
+    // A job the time bound stopped inside a promise's reaction rejects the
+    // promise it was to settle: the stop is reported as such, once.
+    if (engine_.Stopped() && !stopReported_) {
+        for (std::size_t i = 1; i < rejected_.size(); i += 2) {
+            if (!JS_IsError(ctx_, rejected_[i])) continue;
+            result = StopText();
+            AppendLog("Uncaught " + result + TraceOf(ctx_, rejected_[i]));
+            stopReported_ = true;
+            break;
+        }
+    }
     for (std::size_t i = 1; i < rejected_.size() && !engine_.Stopped(); i += 2)
         AppendLog(WithCrLf("Uncaught (in promise) " + Describe(ctx_, rejected_[i], false).text));
     for (JSValue value : rejected_) JS_FreeValue(ctx_, value);
     rejected_.clear();
+}
+
+std::string Interpreter::StopText() const {
+    return "Error: the script was stopped after " + std::to_string(engine_.RunSeconds()) + " s";
 }
 
 void Interpreter::Rejected(JSContext*, JSValueConst promise, JSValueConst reason,
@@ -226,8 +242,9 @@ std::string Interpreter::TakeError(bool compiling) {
     const Heap& heap = engine_.heap();
     std::string text;
     if (engine_.Stopped()) {
-        text = "Error: the script was stopped after " + std::to_string(engine_.RunSeconds()) + " s";
-        AppendLog("Uncaught " + text + TraceOf(ctx_, thrown));
+        text = StopText();
+        if (!stopReported_) AppendLog("Uncaught " + text + TraceOf(ctx_, thrown));
+        stopReported_ = true;
     } else if ((heap.refusedByLimit || heap.refusedBySystem) && IsOutOfMemory(ctx_, thrown)) {
         text = "Error: out of memory";
         AppendLog("Uncaught " + text +

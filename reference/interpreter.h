@@ -71,7 +71,8 @@ private:
     // Takes the pending exception: logs it and returns its text.
     std::string TakeError(bool compiling);
     void RunJobs(std::string& result);
-    void LogRejections();
+    void LogRejections(std::string& result);
+    std::string StopText() const;
     const Listing& Globals();
     void AppendLog(std::string_view line);
     WideText Answer(std::string_view engineText);
@@ -87,6 +88,7 @@ private:
     std::size_t logLines_ = 0;
     std::size_t printed_ = 0;  // bytes of printed output in log_
     bool logCut_ = false;
+    bool stopReported_ = false;        // the log says the time bound stopped the run
     std::vector<std::string> params_;  // the last run's parameters
     text::WideString answer_;          // the last text handed out
 };

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/example_output.h"
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
@@ -198,7 +197,7 @@ TEST_F(Package, ZalbenchStartsBoundAndRunsAScript) {
     EXPECT_EQ(run.status, 0) << Describe(run);
     const std::string shown = ReadFile(report);
     EXPECT_THAT(shown, HasSubstr("icon: 16 22 24 32 48 64 128 256\n"));
-    EXPECT_THAT(shown, HasSubstr("log:  DLL version ZAL reference interpreter " ZAL_VERSION));
+    EXPECT_THAT(shown, HasSubstr("log:  DLL version " ZAL_REFERENCE_VERSION_TEXT "\n"));
     EXPECT_THAT(shown, HasSubstr("result: found 10 primes\n"));
     // The typed script is unsaved: closing asks, and Don't Save closes it.
     EXPECT_THAT(shown, HasSubstr("question: Save changes to Untitled?\n"));

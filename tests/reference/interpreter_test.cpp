@@ -538,7 +538,7 @@ TEST_F(Interpreter, RunawayRunsStopAtTheTimeBound) {
         std::string trace;
     } cases[] = {
         {u"var n = 0;\nfunction spin() {\n  for (;;) n++;\n}\nspin();", "\tat spin ([text]:"},
-        {u"/(a+)+b/.test('a'.repeat(40) + 'c')", "\tat test (native)"},
+        {u"/(a+)+b/.test('a'.repeat(40) + 'c')", "\tat exec (native)\r\n\tat test (native)"},
         {u"Promise.resolve().then(() => { for (;;); }); 'queued'", "\tat <anonymous> ([text]:1"},
     };
     for (const auto& c : cases) {
