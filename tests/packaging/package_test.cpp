@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/example_output.h"
 #include "tests/support/process.h"
 
 namespace fs = std::filesystem;
