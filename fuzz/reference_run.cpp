@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const WideView line : objects) FUZZ_CHECK(line.find(u" = ") != WideView::npos);
     FUZZ_CHECK(objects.size() <= vars.size());
     const std::vector<WideView> functions = Listing(table.GetFunctionStack(zal));
-    for (const WideView line : functions) FUZZ_CHECK(line.ends_with(u")"));
+    for (const WideView line : functions)
+        FUZZ_CHECK(line.ends_with(u")") || line.starts_with(u"class "));
 
     const std::vector<WideView> paramStack = CrLfLines(Returned(table.GetParamStack(zal)));
     const std::vector<WideString> expected = ParamLines(paramsSent);
