@@ -95,7 +95,7 @@ Host& HostOf(JSContext* ctx) { return *static_cast<Host*>(JS_GetContextOpaque(ct
 JSValue Print(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     try {
         std::string line;
-        ValueWriter writer(ctx, line, std::string::npos);
+        ValueWriter writer(ctx, line, kLogLimit);
         for (int i = 0; i < argc; ++i) {
             if (i > 0) line += ' ';
             if (JS_IsString(argv[i])) {

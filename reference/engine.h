@@ -23,6 +23,11 @@ namespace zalref {
 #endif
 inline constexpr std::size_t kHeapLimit = std::size_t{ZAL_REFERENCE_HEAP_MIB} << 20;
 
+// The log keeps at most this many bytes of what a script prints (UTF-8);
+// what comes after is dropped and a last line says so. A printed value is
+// written no further than that.
+inline constexpr std::size_t kLogLimit = std::size_t{16} << 20;
+
 // How long a run may take, in seconds, unless ZAL_RUN_SECONDS says otherwise
 // (0: no bound).
 inline constexpr unsigned kDefaultRunSeconds = 60;

@@ -25,10 +25,6 @@
 
 namespace zalref {
 
-// The log keeps at most this many bytes of what a script prints (UTF-8);
-// what comes after is dropped and a last line says so.
-inline constexpr std::size_t kLogLimit = std::size_t{16} << 20;
-
 // RunFile reads script files up to this size.
 inline constexpr std::size_t kScriptFileLimit = std::size_t{256} << 20;
 
