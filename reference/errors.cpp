@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "reference/quickjs_internals.h"
 #include "reference/values.h"
 
 namespace zalref {
@@ -20,18 +21,9 @@ std::string PlaceOf(std::string_view stack) {
     return std::string(first.substr(0, column));
 }
 
-std::string OwnText(JSContext* ctx, JSValueConst object, const char* name) {
-    const JSAtom atom = JS_NewAtom(ctx, name);
-    if (atom == JS_ATOM_NULL) Fail(ctx);
+std::string OwnText(JSContext* ctx, JSValueConst object, JSAtom atom) {
     JSValue value;
-    Slot slot = Slot::Missing;
-    try {
-        slot = ReadOwn(ctx, object, atom, &value);
-    } catch (...) {
-        JS_FreeAtom(ctx, atom);
-        throw;
-    }
-    JS_FreeAtom(ctx, atom);
+    const Slot slot = ReadOwn(ctx, object, atom, &value);
     if (slot != Slot::Value) return {};
     const Held held(ctx, value);
     if (!JS_IsString(value)) return {};
@@ -66,7 +58,7 @@ std::string LogTrace(std::string_view stack) {
 
 std::string TraceOf(JSContext* ctx, JSValueConst error) {
     try {
-        return LogTrace(OwnText(ctx, error, "stack"));
+        return LogTrace(OwnText(ctx, error, zal_atom_stack()));
     } catch (const EngineFailure&) {
         return {};
     }
@@ -77,10 +69,10 @@ Uncaught Describe(JSContext* ctx, JSValueConst thrown, bool compiling) {
     try {
         if (JS_IsError(ctx, thrown)) {
             if (compiling) {
-                const std::string place = PlaceOf(OwnText(ctx, thrown, "stack"));
-                const std::string name = OwnText(ctx, thrown, "name");
+                const std::string place = PlaceOf(OwnText(ctx, thrown, zal_atom_stack()));
+                const std::string name = OwnText(ctx, thrown, zal_atom_name());
                 uncaught.text = (name.empty() ? "SyntaxError" : name) + ": " + place + ": " +
-                                OwnText(ctx, thrown, "message");
+                                OwnText(ctx, thrown, zal_atom_message());
                 return uncaught;
             }
             uncaught.trace = TraceOf(ctx, thrown);

@@ -7,6 +7,7 @@
 #include "reference/engine_text.h"
 #include "reference/errors.h"
 #include "reference/listing_format.h"
+#include "reference/quickjs_internals.h"
 #include "reference/values.h"
 
 namespace zalref {
@@ -29,11 +30,8 @@ constexpr WideChar kTextInternal[] = ZAL_WIDE("(cannot be shown: internal failur
 bool IsOutOfMemory(JSContext* ctx, JSValueConst thrown) {
     if (!JS_IsError(ctx, thrown)) return JS_VALUE_GET_TAG(thrown) != JS_TAG_OBJECT;
     try {
-        const JSAtom atom = JS_NewAtom(ctx, "message");
-        if (atom == JS_ATOM_NULL) return true;
         JSValue value;
-        const Slot slot = ReadOwn(ctx, thrown, atom, &value);
-        JS_FreeAtom(ctx, atom);
+        const Slot slot = ReadOwn(ctx, thrown, zal_atom_message(), &value);
         if (slot != Slot::Value) return false;
         const Held held(ctx, value);
         const EngineString text(ctx, value);

@@ -192,3 +192,8 @@ JSValue zal_string_head(JSContext *ctx, JSValueConst v, uint32_t most)
     }
     return string_buffer_end(b);
 }
+
+JSAtom zal_atom_length(void) { return JS_ATOM_length; }
+JSAtom zal_atom_name(void) { return JS_ATOM_name; }
+JSAtom zal_atom_message(void) { return JS_ATOM_message; }
+JSAtom zal_atom_stack(void) { return JS_ATOM_stack; }

@@ -68,6 +68,12 @@ JSValue zal_symbol_description(JSContext* ctx, JSValueConst v);
 // string that concatenation made of pieces.
 JSValue zal_string_head(JSContext* ctx, JSValueConst v, uint32_t most);
 
+// Names QuickJS holds from its start (never freed, no lookup to make them).
+JSAtom zal_atom_length(void);
+JSAtom zal_atom_name(void);
+JSAtom zal_atom_message(void);
+JSAtom zal_atom_stack(void);
+
 // The object that holds the global let, const and class bindings.
 JSValue zal_global_lexicals(JSContext* ctx);
 

@@ -13,9 +13,6 @@ namespace {
 // An atom of the engine's, freed at the end of the scope.
 class Atom {
 public:
-    Atom(JSContext* ctx, const char* name) : ctx_(ctx), atom_(JS_NewAtom(ctx, name)) {
-        if (atom_ == JS_ATOM_NULL) Fail(ctx);
-    }
     Atom(JSContext* ctx, std::uint32_t index) : ctx_(ctx), atom_(JS_NewAtomUInt32(ctx, index)) {
         if (atom_ == JS_ATOM_NULL) Fail(ctx);
     }
@@ -32,9 +29,8 @@ private:
 bool IsObject(JSValueConst value) { return JS_VALUE_GET_TAG(value) == JS_TAG_OBJECT; }
 
 // A data property's string value, or "" when it is missing or not a string.
-std::string OwnString(JSContext* ctx, JSValueConst object, const char* name) {
+std::string OwnString(JSContext* ctx, JSValueConst object, JSAtom atom) {
     JSValue value;
-    const Atom atom(ctx, name);
     if (ReadOwn(ctx, object, atom, &value) != Slot::Value) return {};
     const Held held(ctx, value);
     if (!JS_IsString(value)) return {};
@@ -60,8 +56,7 @@ std::string ClassName(JSContext* ctx, JSValueConst object) {
 
 std::uint32_t ArrayLength(JSContext* ctx, JSValueConst array) {
     JSValue value;
-    const Atom atom(ctx, "length");
-    if (ReadOwn(ctx, array, atom, &value) != Slot::Value) return 0;
+    if (ReadOwn(ctx, array, zal_atom_length(), &value) != Slot::Value) return 0;
     std::uint32_t length = 0;
     JS_ToUint32(ctx, &length, value);
     JS_FreeValue(ctx, value);
@@ -423,9 +418,8 @@ void ValueWriter::Error(JSValueConst object) {
     Put("(new ");
     Kind(object);
     Put("(");
-    const Atom message(ctx_, "message");
     JSValue value;
-    const Slot slot = ReadOwn(ctx_, object, message, &value);
+    const Slot slot = ReadOwn(ctx_, object, zal_atom_message(), &value);
     if (slot == Slot::Value) {
         const Held held(ctx_, value);
         Literal(value);
@@ -441,7 +435,7 @@ void ValueWriter::Function(JSValueConst function) {
     const EngineString text(ctx_, source.checked());
     if (!text.ok()) Fail(ctx_);
     const Signature signature = ReadSignature(text.view());
-    const std::string name = OwnString(ctx_, function, "name");
+    const std::string name = OwnString(ctx_, function, zal_atom_name());
     Put(signature.isClass ? "class" : "function");
     if (!name.empty()) {
         Put(" ");
