@@ -72,6 +72,7 @@ Interpreter::~Interpreter() { EndContext(); }
 
 void Interpreter::EndContext() noexcept {
     if (!ctx_) return;
+    zal_drop_jobs(engine_.runtime());
     for (JSValue value : rejected_) JS_FreeValue(ctx_, value);
     rejected_.clear();
     JS_FreeContext(ctx_);
@@ -182,6 +183,8 @@ void Interpreter::RunJobs(std::string& result) {
         if (ran < 0) {
             std::string text = TakeError(false);
             if (engine_.Stopped()) {
+                // The jobs left are not run: the run is over.
+                zal_drop_jobs(engine_.runtime());
                 result = std::move(text);
                 return;
             }

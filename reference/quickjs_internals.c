@@ -197,3 +197,16 @@ JSAtom zal_atom_length(void) { return JS_ATOM_length; }
 JSAtom zal_atom_name(void) { return JS_ATOM_name; }
 JSAtom zal_atom_message(void) { return JS_ATOM_message; }
 JSAtom zal_atom_stack(void) { return JS_ATOM_stack; }
+
+void zal_drop_jobs(JSRuntime *rt)
+{
+    struct list_head *el, *el1;
+    list_for_each_safe(el, el1, &rt->job_list) {
+        JSJobEntry *e = list_entry(el, JSJobEntry, link);
+        int i;
+        list_del(&e->link);
+        for (i = 0; i < e->argc; i++)
+            JS_FreeValue(e->ctx, e->argv[i]);
+        js_free(e->ctx, e);
+    }
+}

@@ -68,6 +68,10 @@ JSValue zal_symbol_description(JSContext* ctx, JSValueConst v);
 // string that concatenation made of pieces.
 JSValue zal_string_head(JSContext* ctx, JSValueConst v, uint32_t most);
 
+// Drops the promise jobs still pending, unrun (a run that was stopped leaves
+// some; they must not outlive their context).
+void zal_drop_jobs(JSRuntime* rt);
+
 // Names QuickJS holds from its start (never freed, no lookup to make them).
 JSAtom zal_atom_length(void);
 JSAtom zal_atom_name(void);

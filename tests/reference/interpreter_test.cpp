@@ -540,6 +540,8 @@ TEST_F(Interpreter, RunawayRunsStopAtTheTimeBound) {
         {u"var n = 0;\nfunction spin() {\n  for (;;) n++;\n}\nspin();", "\tat spin ([text]:"},
         {u"/(a+)+b/.test('a'.repeat(40) + 'c')", "\tat exec (native)\r\n\tat test (native)"},
         {u"Promise.resolve().then(() => { for (;;); }); 'queued'", "\tat <anonymous> ([text]:1"},
+        {u"(async () => { for (;;) await null; })(); (async () => { for (;;); })(); 'two'",
+         "\tat <anonymous> ([text]:1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.script), "Error: the script was stopped after 1 s")
