@@ -6,13 +6,11 @@
 // and the room it has (unlimited, or a small number of bytes); the rest is
 // taken both as UTF-16 and as the engine's bytes.
 //
-// Properties: ToEngine counts the unpaired surrogates it replaces and writes
-// no zero byte; FromEngine gives valid UTF-16 without U+0000, and the two
-// give back valid text unchanged (U+0000 and unpaired surrogates as U+FFFD).
-// An escaped text leaves nothing that breaks or hides a line (C0 and C1
-// controls, DEL, U+0000, U+2028, U+2029, an unpaired surrogate) and, quoted or
-// bare, unescapes to the text itself, or to a prefix of it when it was cut
-// for lack of room, within a character's escape of the room.
+// Properties: ToEngine counts the unpaired surrogates it replaces; FromEngine gives valid UTF-16
+// without U+0000, and the two give back valid text unchanged (U+0000 and unpaired surrogates as
+// U+FFFD). An escaped text leaves nothing that breaks or hides a line (C0 and C1 controls, DEL,
+// U+0000, U+2028, U+2029, an unpaired surrogate) and, quoted or bare, unescapes to the text itself,
+// or to a prefix of it when it was cut for lack of room, within a character's escape of the room.
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -39,7 +37,6 @@ void CheckRoundTrip(WideView text) {
     // A pair keeps its two units, so clean and text line up unit by unit.
     FUZZ_CHECK(clean.size() == text.size());
     FUZZ_CHECK(unpaired == replaced);
-    FUZZ_CHECK(engine.find('\0') == std::string::npos);
     FUZZ_CHECK(engine.size() <= 3 * text.size());
     WideString expected = clean;
     for (WideChar& c : expected)

@@ -7,9 +7,10 @@
 // is one line with nothing in it that would break or hide a line; the
 // parameter stack lists the parameter text's non-empty lines; the interface
 // answers the next run as a new one would; nothing leaks (LeakSanitizer, in
-// the fuzz build). An endless script is a timeout of libFuzzer's, and a
-// memory-hungry one meets the interpreter's heap limit.
+// the fuzz build). An endless script meets the run's time bound (2 s here,
+// under libFuzzer's timeout), and a memory-hungry one the heap limit.
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A parameter text is NUL-terminated: it ends at its first U+0000.
     const WideView paramsSent(params.c_str());
 
+    static const bool bounded = ::setenv("ZAL_RUN_SECONDS", "2", 0) == 0;
+    FUZZ_CHECK(bounded);
     ZalInstance* zal = nullptr;
     FUZZ_CHECK(GetZALInterface(&zal) == 1 && zal && zal->table);
     const ZAL_INTERFACE& table = *zal->table;
@@ -102,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const WideView line : objects) FUZZ_CHECK(line.find(u" = ") != WideView::npos);
     FUZZ_CHECK(objects.size() <= vars.size());
     const std::vector<WideView> functions = Listing(table.GetFunctionStack(zal));
-    for (const WideView line : functions) FUZZ_CHECK(line.ends_with(u")"));
+    for (const WideView line : functions)
+        FUZZ_CHECK(line.ends_with(u")") || line.starts_with(u"class "));
 
     const std::vector<WideView> paramStack = CrLfLines(Returned(table.GetParamStack(zal)));
     const std::vector<WideString> expected = ParamLines(paramsSent);

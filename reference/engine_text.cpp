@@ -56,13 +56,11 @@ std::string ToEngine(text::WideView text, std::size_t* unpaired) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t unit = text[i];
         if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            utf16::AppendUtf8(out, unit);
-            utf16::AppendUtf8(out, text[++i]);
+            utf16::AppendUtf8(out, utf16::Combine(unit, text[i + 1]));
+            ++i;
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             utf16::AppendUtf8(out, kReplacement);
             ++bad;
-        } else if (unit == 0) {
-            out += "\xC0\x80";
         } else {
             utf16::AppendUtf8(out, unit);
         }

@@ -1,9 +1,9 @@
-// Text as MuJS holds it. MuJS keeps a string as UTF-8 in which each UTF-16
-// code unit of the ECMAScript string is encoded on its own (a character
-// beyond U+FFFF is a pair of three-byte surrogates, as in CESU-8) and U+0000
-// is the two bytes C0 80. Neither iconv nor std offers that encoding, so the
-// two directions are written out here; they keep string lengths and
-// charCodeAt in scripts the same as in any other ECMAScript engine.
+// Text as the engine takes and gives it: UTF-8, in which QuickJS writes an
+// unpaired surrogate of a string as its own three-byte sequence (as CESU-8
+// would; strict UTF-8 has none) and U+0000 as a zero byte. Neither iconv nor
+// std reads that, so the two directions are written out here; they keep
+// string lengths and charCodeAt in scripts the same as in any other
+// ECMAScript engine.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,8 @@
 
 namespace zalref {
 
-// UTF-16 to the engine's encoding. An unpaired surrogate becomes U+FFFD and
-// is counted in *unpaired when that is given.
+// UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD and is counted in
+// *unpaired when that is given.
 std::string ToEngine(text::WideView text, std::size_t* unpaired = nullptr);
 
 // The engine's encoding (or plain UTF-8) to UTF-16. A surrogate pair encoded

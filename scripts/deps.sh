@@ -8,7 +8,6 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libmujs-dev mujs
     qt6-base-dev fonts-dejavu-core
     fonts-wine
     hyperfine time

@@ -3,8 +3,8 @@
 //
 //   MakeGlobals    a fresh interface runs the script (creation not timed)
 //   FourListings   the variable, object, parameter and function stacks of an
-//                  interface that ran it, after a run that changed nothing
-//                  (so nothing is left over from the listings before)
+//                  interface that has just run it (each run starts afresh,
+//                  so the script is run again, untimed, before each round)
 //
 // Target: FourListings / MakeGlobals <= 1.0. The ratio of the mean real times
 // is printed at the end. The globals are a mix, as a script leaves them:
@@ -66,11 +66,11 @@ void MakeGlobals(benchmark::State& state) {
 void FourListings(benchmark::State& state) {
     zal::InterpreterSession session = Open();
     ZalInstance* zal = session.instance;
-    zal->table->RunText(zal, kMakeGlobals, kNoParams, kRunMode);
     std::size_t chars = 0;
     for (auto _ : state) {
+        // Each run starts afresh: the globals are made again, untimed.
         state.PauseTiming();
-        zal->table->RunText(zal, u"0", kNoParams, kRunMode);
+        zal->table->RunText(zal, kMakeGlobals, kNoParams, kRunMode);
         state.ResumeTiming();
         chars = Length(zal->table->GetVarStack(zal)) + Length(zal->table->GetObjectStack(zal)) +
                 Length(zal->table->GetParamStack(zal)) + Length(zal->table->GetFunctionStack(zal));

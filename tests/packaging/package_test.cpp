@@ -101,12 +101,13 @@ TEST_F(Package, ControlFieldsNameTheProgramsDependencies) {
     EXPECT_EQ(Field("Section"), "devel");
     EXPECT_THAT(Field("Maintainer"), testing::MatchesRegex(".+ <.+@.+>"));
     EXPECT_THAT(Field("Description"), HasSubstr("zalbench"));
-    // Computed from the binaries: the C library and Qt's, and no MuJS (it is
-    // linked into ZAL.dll).
+    // Computed from the binaries: the C library and Qt's, and no engine
+    // package (QuickJS is linked into ZAL.dll).
     const std::string depends = Field("Depends");
     EXPECT_THAT(depends, HasSubstr("libc6 (>="));
     EXPECT_THAT(depends, HasSubstr("libqt6widgets6 (>="));
     EXPECT_THAT(depends, Not(HasSubstr("mujs")));
+    EXPECT_THAT(depends, Not(HasSubstr("quickjs")));
 }
 
 TEST_F(Package, HoldsWhatTheProgramsNeedInDebiansPlaces) {
@@ -143,7 +144,7 @@ TEST_F(Package, HoldsWhatTheProgramsNeedInDebiansPlaces) {
     }
     const std::string copyright = ReadFile(root_ / "usr/share/doc/zal-front-ends/copyright");
     EXPECT_THAT(copyright, HasSubstr("License: Expat\n"));
-    EXPECT_THAT(copyright, HasSubstr("License: ISC\n"));
+    EXPECT_THAT(copyright, HasSubstr("Files: quickjs/*\n"));
 }
 
 // Each size of the theme is there; those the Windows icon has are its very
@@ -197,7 +198,7 @@ TEST_F(Package, ZalbenchStartsBoundAndRunsAScript) {
     EXPECT_EQ(run.status, 0) << Describe(run);
     const std::string shown = ReadFile(report);
     EXPECT_THAT(shown, HasSubstr("icon: 16 22 24 32 48 64 128 256\n"));
-    EXPECT_THAT(shown, HasSubstr("log:  DLL version ZAL reference interpreter " ZAL_VERSION));
+    EXPECT_THAT(shown, HasSubstr("log:  DLL version " ZAL_REFERENCE_VERSION_TEXT "\n"));
     EXPECT_THAT(shown, HasSubstr("result: found 10 primes\n"));
     // The typed script is unsaved: closing asks, and Don't Save closes it.
     EXPECT_THAT(shown, HasSubstr("question: Save changes to Untitled?\n"));

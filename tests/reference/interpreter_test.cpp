@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,10 +28,10 @@ using testing_support::WriteFile;
 
 constexpr std::size_t kLogLimit = std::size_t{16} << 20;
 constexpr std::size_t kScriptFileLimit = std::size_t{256} << 20;
-constexpr char kRunaway[] = "var s = 'x'; for (;;) s = s + s;";
+constexpr char kRunaway[] = "var kept = []; for (;;) kept.push(new Array(1e6).fill(0));";
 
 class Interpreter : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_EQ(zal::Open(session_, kLibraryName), zal::BindResult::Bound);
         zal_ = session_.instance;
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(Interpreter, VersionNamesTheAdapterAndTheEngine) {
     EXPECT_THAT(Utf8(Ops().GetVersion(zal_)),
-                MatchesRegex("ZAL reference interpreter [0-9.]+, MuJS [0-9]+\\.[0-9]+\\.[0-9]+"));
+                MatchesRegex("ZAL reference interpreter 2\\.0\\.0, QuickJS [0-9]+-[0-9]+-[0-9]+"));
 }
 
 TEST_F(Interpreter, ResultIsTheStringFormOfTheLastCompletionValue) {
@@ -88,7 +89,9 @@ TEST_F(Interpreter, ResultIsTheStringFormOfTheLastCompletionValue) {
 
 TEST_F(Interpreter, PrintAndConsoleLogWriteLinesOfTheRunsLog) {
     EXPECT_EQ(Run(u"print('a', 1, [2, 3], null); console.log('two\\nlines'); print(); 'x'"), "x");
-    EXPECT_EQ(Log(), "a 1 2,3 null\r\ntwo\r\nlines\r\n");
+    EXPECT_EQ(Log(), "a 1 [2, 3] null\r\ntwo\r\nlines\r\n");
+    Run(u"print({a: 1, b: 'two'}, new Map([[1, [2]]]), 5n, Symbol('s'), undefined)");
+    EXPECT_EQ(Log(), "{a: 1, b: \"two\"} Map(1) {1 => [2]} 5n Symbol(s) undefined");
     Run(u"print('cr\\ronly, crlf\\r\\nand lf\\n\\rthen')");
     EXPECT_EQ(Log(), "cr\r\nonly, crlf\r\nand lf\r\n\r\nthen");
     Run(u"console.error('only this')");
@@ -103,7 +106,8 @@ TEST_F(Interpreter, FreshInterpreterListsNoBuiltIns) {
     EXPECT_EQ(Log(), "");
 }
 
-// Names are sorted by character code, so "notSet" comes before "nothing".
+// Names are sorted by character code, so "notSet" comes before "nothing",
+// except that numbers in names count as numbers: v2 before v10.
 TEST_F(Interpreter, ListingsShowWhatScriptsDefinedSortedByName) {
     Run(uR"(
         var zeta = 'say "hi"\n';
@@ -115,10 +119,12 @@ TEST_F(Interpreter, ListingsShowWhatScriptsDefinedSortedByName) {
         var square = function (n) { return n * n; };
         var noArgs = function () {};
         var printer = print;
+        var v10 = 10, v2 = 2;
     )");
     EXPECT_EQ(Vars(),
               "alpha = 1.5\r\nflag = true\r\nlist = Array(3)\r\nnotSet = undefined\r\n"
-              "nothing = null\r\npoint = Object\r\nwhen = Date\r\nzeta = \"say \\\"hi\\\"\\n\"");
+              "nothing = null\r\npoint = Object\r\nv2 = 2\r\nv10 = 10\r\nwhen = Date\r\n"
+              "zeta = \"say \\\"hi\\\"\\n\"");
     EXPECT_EQ(Objects(),
               "list = [1, \"two\", {three: 3}]\r\npoint = {x: 1, y: [2]}\r\n"
               "when = (new Date(0))");
@@ -151,6 +157,8 @@ TEST_F(Interpreter, ListingsNeverRunScriptCode) {
         var err = new Error('e');
         Object.defineProperty(err, 'message', {get: spy});
         var custom = {toString: spy, valueOf: spy, toJSON: spy};
+        var px = new Proxy({}, {ownKeys: spy, get: spy, getOwnPropertyDescriptor: spy,
+                                getPrototypeOf: spy, has: spy});
         // Descriptors made first, so that defining these reads none of them.
         var spied = {get: spy, configurable: true};
         Object.defineProperty(Array.prototype, '2', spied);
@@ -163,18 +171,18 @@ TEST_F(Interpreter, ListingsNeverRunScriptCode) {
     EXPECT_EQ(
         vars,
         "arr = Array(4)\r\nboth = [getter/setter]\r\ncount = 0\r\ncustom = Object\r\n"
-        "err = Error\r\nobj = Object\r\nonlySet = [setter]\r\nspied = Object\r\ntrap = [getter]");
+        "err = Error\r\nobj = Object\r\nonlySet = [setter]\r\npx = Proxy\r\nspied = Object\r\n"
+        "trap = [getter]");
     EXPECT_EQ(
         Objects(),
         "arr = [1, [getter], undefined, 4]\r\n"
-        "custom = {toJSON: function spy() { [byte code] }, "
-        "toString: function spy() { [byte code] }, valueOf: function spy() { [byte code] }}\r\n"
+        "custom = {toString: function spy(), valueOf: function spy(), toJSON: function spy()}\r\n"
         "err = (new Error([getter]))\r\n"
-        "obj = {a: 1, boom: [getter], g: [getter], s: [setter]}\r\n"
-        "spied = {configurable: true, get: function spy() { [byte code] }}");
+        "obj = {a: 1, g: [getter], s: [setter], boom: [getter]}\r\n"
+        "px = Proxy\r\n"
+        "spied = {get: function spy(), configurable: true}");
     EXPECT_EQ(Functions(), "spy()");
     EXPECT_EQ(Vars(), vars) << "a second listing shows the same";
-    EXPECT_EQ(Run(u"count"), "0");
 }
 
 // Nesting beyond the depth limit shows the inner value by its kind, and an
@@ -214,16 +222,26 @@ TEST_F(Interpreter, ListingsEscapeWhatWouldBreakALine) {
     EXPECT_EQ(Functions(), "sep\\u2028fn(a)");
 }
 
-TEST_F(Interpreter, DefinitionsPersistFromRunToRun) {
-    Run(u"var total = 40; function inc(n) { return n + 1; }");
-    EXPECT_EQ(Run(u"total = inc(total) + 1; total"), "42");
-    EXPECT_EQ(Vars(), "total = 42");
-    EXPECT_EQ(Functions(), "inc(n)");
+// Each run starts afresh: running the same script twice gives the second
+// run what the first gave (no redeclaration of its let, const or class), and
+// the listings are those of the last run.
+TEST_F(Interpreter, EachRunStartsAfresh) {
+    const std::u16string_view script =
+        u"let count = (globalThis.count || 0) + 1; const limit = 3; class Shape {}\n"
+        u"var total = 40; function inc(n) { return n + 1; } print(count); inc(total)";
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(Run(script), "41");
+        EXPECT_EQ(Log(), "1");
+        EXPECT_EQ(Vars(), "count = 1\r\nlimit = 3\r\ntotal = 40");
+        EXPECT_EQ(Functions(), "class Shape\r\ninc(n)");
+    }
+    EXPECT_EQ(Run(u"typeof total + typeof Shape"), "undefinedundefined");
+    EXPECT_EQ(Vars(), "");
 
     TempDir dir;
-    WriteFile(dir.path() / "more.es", "var fromFile = inc(total);");
+    WriteFile(dir.path() / "more.es", "let fromFile = 43;");
     EXPECT_EQ(RunFile(dir.path() / "more.es"), "undefined");
-    EXPECT_EQ(Run(u"fromFile"), "43");
+    EXPECT_EQ(Vars(), "fromFile = 43");
 }
 
 TEST_F(Interpreter, EachInterfaceHasItsOwnState) {
@@ -261,13 +279,14 @@ TEST_F(Interpreter, UncaughtErrorsGiveTheirTextAsResultAndALogLine) {
         std::string result;
         std::string log;
     } cases[] = {
-        {u"var = ;", "SyntaxError: [text]:1: unexpected token: '=' (expected identifier)",
-         "Uncaught SyntaxError: [text]:1: unexpected token: '=' (expected identifier)"},
+        {u"\nvar = ;", "SyntaxError: [text]:2: variable name expected",
+         "Uncaught SyntaxError: [text]:2: variable name expected"},
         {u"function f() { missing(); }\nf();", "ReferenceError: 'missing' is not defined",
-         "Uncaught ReferenceError: 'missing' is not defined\r\n\tat f ([text]:1)\r\n"
-         "\tat [text]:2"},
-        {u"print('before'); null.x", "TypeError: cannot convert null to object",
-         "before\r\nUncaught TypeError: cannot convert null to object\r\n\tat [text]:1"},
+         "Uncaught ReferenceError: 'missing' is not defined\r\n\tat f ([text]:1:16)\r\n"
+         "\tat <eval> ([text]:2:2)"},
+        {u"print('before'); let o; o.field", "TypeError: cannot read property 'field' of undefined",
+         "before\r\nUncaught TypeError: cannot read property 'field' of undefined\r\n"
+         "\tat <eval> ([text]:1:26)"},
         {u"throw 42", "42", "Uncaught 42"},
         {u"throw 'plain text'", "plain text", "Uncaught plain text"},
         {u"throw {code: 7, why: 'no'}", "{code: 7, why: \"no\"}",
@@ -277,8 +296,8 @@ TEST_F(Interpreter, UncaughtErrorsGiveTheirTextAsResultAndALogLine) {
          "(an exception whose text cannot be shown)",
          "Uncaught (an exception whose text cannot be shown)"},
         {u"({toString: function () { throw new Error('no text'); }})", "Error: no text",
-         "Uncaught Error: no text\r\n\tat [text]:1\r\n\tat String (native)"},
-        {u"function deep() { return deep(); } deep()", "stack overflow", "Uncaught stack overflow"},
+         "Uncaught Error: no text\r\n\tat toString ([text]:1:42)"},
+        {u"throw Symbol('s')", "Symbol(s)", "Uncaught Symbol(s)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.script), c.result) << text::ToUtf8(c.script);
@@ -313,10 +332,10 @@ TEST_F(Interpreter, LogKeepsAtMostItsLimitAndSaysItWasCut) {
     EXPECT_GE(log.size(), kLogLimit);
     EXPECT_EQ(log.substr(0, (1 << 20) + 2), std::string(1 << 20, 'x') + "\r\n");
     EXPECT_EQ(log.substr(log.find("\r\nUncaught")),
-              "\r\nUncaught Error: late\r\n\tat [text]:1\r\n[log cut: it keeps " +
+              "\r\nUncaught Error: late\r\n\tat <eval> ([text]:1:103)\r\n[log cut: it keeps " +
                   std::to_string(kLogLimit) + " bytes of output; the rest was dropped]");
 
-    EXPECT_EQ(Run(u"print('small'); s.length"), "1048576");
+    EXPECT_EQ(Run(u"print('small'); 'x'.length"), "1");
     EXPECT_EQ(Log(), "small");
 }
 
@@ -329,8 +348,8 @@ TEST_F(Interpreter, RunFileReadsUtf8AndNamesTheFileInErrors) {
     const std::string bad = (dir.path() / "bad.es").string();
     WriteFile(bad, "\n\nundefinedName");
     EXPECT_EQ(RunFile(bad), "ReferenceError: 'undefinedName' is not defined");
-    EXPECT_EQ(Log(),
-              "Uncaught ReferenceError: 'undefinedName' is not defined\r\n\tat " + bad + ":3");
+    EXPECT_EQ(Log(), "Uncaught ReferenceError: 'undefinedName' is not defined\r\n\tat <eval> (" +
+                         bad + ":3:1)");
 }
 
 TEST_F(Interpreter, FileThatCannotBeReadGivesWhichAndWhy) {
@@ -382,8 +401,8 @@ TEST_F(Interpreter, RunawayScriptEndsAtTheHeapLimit) {
     EXPECT_EQ(Run(text::FromUtf8(kRunaway)), "Error: out of memory");
     EXPECT_EQ(Log(),
               "Uncaught Error: out of memory (the script's memory reached its limit of 512 MiB)");
-    EXPECT_THAT(Vars(), StartsWith("s = \"xxxx"));
-    EXPECT_EQ(Run(u"s = null; [1, 2].join('+')"), "1+2");
+    EXPECT_THAT(Vars(), MatchesRegex("kept = Array\\([0-9]+\\)"));
+    EXPECT_EQ(Run(u"[1, 2].join('+')"), "1+2");
     EXPECT_EQ(Log(), "");
 }
 
@@ -395,10 +414,9 @@ TEST_F(Interpreter, EachRunGetsTheWholeHeapBack) {
     const std::u16string fill =
         u"var kept = [], count = 0, text = new Array(400).join('x');"
         u"try { for (;;) kept.push(kept.length + text); }"
-        u"finally { count = kept.length; kept = null; }";
+        u"catch (e) { count = kept.length; kept = null; } count";
     const auto fillAndCount = [&] {
-        Run(fill);
-        const std::string count = Run(u"count");
+        const std::string count = Run(fill);
         EXPECT_THAT(count, MatchesRegex("[0-9]+"));
         return std::atol(count.c_str());
     };
@@ -448,7 +466,7 @@ TEST_F(Interpreter, OutOfMemoryIsAnAnswerNotAnAbort) {
         Ops().GetVarStack(zal_);
         Ops().GetObjectStack(zal_);
         Ops().GetFunctionStack(zal_);
-        const std::u16string next = u"s = null; 6 * 7";
+        const std::u16string next = u"6 * 7";
         if (!is(Ops().RunText(zal_, next.c_str(), kNoParams, kRunMode), u"42")) ::_exit(15);
         ::_exit(0);
     }
@@ -456,6 +474,115 @@ TEST_F(Interpreter, OutOfMemoryIsAnAnswerNotAnAbort) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit; 11 to 15: the step that failed";
+}
+
+// The kinds modern scripts make, as the listings show them, and the
+// function stack's arrow functions, default and rest parameters and classes.
+TEST_F(Interpreter, ListingsShowModernKindsByWhatTheyAre) {
+    ASSERT_EQ(Run(uR"(
+        class Shape { constructor(x) { this.x = x; } }
+        const shape = new Shape(2), map = new Map([['a', 1], ['b', [2]]]);
+        let set = new Set([1, 2, 3]), sym = Symbol('x'), big = 10n;
+        var bytes = new Uint8Array([1, 2, 3, 4]), promise = Promise.resolve(1);
+        var when = new Date(0), pattern = /a+b/gi, boxed = new Number(5);
+        const square = (n) => n * n, sum = (a, b = 2, ...rest) => a, half = x => x / 2;
+        async function later(x) {}
+        function* counter(from) {}
+        'ok'
+    )"),
+              "ok");
+    EXPECT_EQ(Vars(),
+              "big = 10n\r\nboxed = Number\r\nbytes = Uint8Array(4)\r\nmap = Map(2)\r\n"
+              "pattern = RegExp\r\npromise = Promise\r\nset = Set(3)\r\nshape = Shape\r\n"
+              "sym = Symbol(x)\r\nwhen = Date");
+    EXPECT_EQ(Objects(),
+              "boxed = (new Number(5))\r\nbytes = Uint8Array(4) [1, 2, 3, 4]\r\n"
+              "map = Map(2) {\"a\" => 1, \"b\" => [2]}\r\npattern = /a+b/gi\r\n"
+              "promise = Promise\r\nset = Set(3) {1, 2, 3}\r\nshape = Shape {x: 2}\r\n"
+              "when = (new Date(0))");
+    EXPECT_EQ(Functions(),
+              "class Shape\r\ncounter(from)\r\nhalf(x)\r\nlater(x)\r\nsquare(n)\r\n"
+              "sum(a, b = 2, ...rest)");
+}
+
+// Promise jobs run to the end before the run returns; a rejection nobody
+// handles is one log line.
+TEST_F(Interpreter, PendingJobsRunBeforeTheRunReturns) {
+    EXPECT_EQ(Run(uR"(
+        async function later(x) { await null; print('later', x); return x; }
+        later(1).then(v => print('then', v));
+        Promise.reject(new Error('nobody'));
+        Promise.reject(2).catch(v => print('caught', v));
+        print('first'); 'done'
+    )"),
+              "done");
+    EXPECT_EQ(Log(),
+              "first\r\nlater 1\r\ncaught 2\r\nthen 1\r\nUncaught (in promise) Error: nobody");
+}
+
+// A run that never ends is stopped at its time bound (ZAL_RUN_SECONDS, read
+// when an interface starts; 1 here), with a trace naming where it was, a
+// regular expression that runs away too; the interpreter stays usable.
+TEST_F(Interpreter, RunawayRunsStopAtTheTimeBound) {
+    ASSERT_EQ(::setenv("ZAL_RUN_SECONDS", "1", 1), 0);
+    ZalInstance* bounded = nullptr;
+    const bool got = session_.getInterface(&bounded) != 0;
+    ::unsetenv("ZAL_RUN_SECONDS");
+    ASSERT_TRUE(got);
+    const auto run = [&](std::u16string_view script) {
+        const std::u16string owned(script);
+        return Utf8(bounded->table->RunText(bounded, owned.c_str(), kNoParams, kRunMode));
+    };
+    const struct {
+        std::u16string_view script;
+        std::string trace;
+    } cases[] = {
+        {u"var n = 0;\nfunction spin() {\n  for (;;) n++;\n}\nspin();", "\tat spin ([text]:"},
+        {u"/(a+)+b/.test('a'.repeat(40) + 'c')", "\tat exec (native)\r\n\tat test (native)"},
+        {u"Promise.resolve().then(() => { for (;;); }); 'queued'", "\tat <anonymous> ([text]:1"},
+        {u"(async () => { for (;;) await null; })(); (async () => { for (;;); })(); 'two'",
+         "\tat <anonymous> ([text]:1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.script), "Error: the script was stopped after 1 s")
+            << text::ToUtf8(c.script);
+        EXPECT_THAT(Utf8(bounded->table->GetLog(bounded)),
+                    StartsWith("Uncaught Error: the script was stopped after 1 s\r\n" + c.trace))
+            << text::ToUtf8(c.script);
+    }
+    EXPECT_EQ(run(u"'next run'"), "next run");
+    EXPECT_EQ(Utf8(bounded->table->GetLog(bounded)), "");
+    EXPECT_NE(session_.freeInterface(&bounded), 0);
+}
+
+// Deep recursion ends with a stack-overflow error and a cut trace, on the
+// main thread and on a thread with a small stack (as the 32-bit Windows
+// programs' is).
+TEST_F(Interpreter, DeepRecursionEndsWithAStackOverflow) {
+    static const std::u16string deep = u"function deep(n) { return deep(n + 1) + 1; }\ndeep(0)";
+    static Interpreter* self = nullptr;
+    self = this;
+    const auto check = [] {
+        EXPECT_EQ(self->Run(deep), "InternalError: stack overflow");
+        const std::string log = self->Log();
+        EXPECT_THAT(log, StartsWith("Uncaught InternalError: stack overflow\r\n"
+                                    "\tat deep ([text]:1:"));
+        EXPECT_THAT(log, MatchesRegex("([^\n]*\n){51}\t\\.\\.\\. [0-9]+ more frames left out"));
+    };
+    check();
+    pthread_attr_t attr;
+    ASSERT_EQ(::pthread_attr_init(&attr), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    pthread_t thread;
+    void* (*body)(void*) = [](void* check) -> void* {
+        (*static_cast<void (**)()>(check))();
+        return nullptr;
+    };
+    void (*call)() = check;
+    ASSERT_EQ(::pthread_create(&thread, &attr, body, &call), 0);
+    ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attr);
+    EXPECT_EQ(Run(u"'after'"), "after");
 }
 
 // A pointer that the library did not make, or already released, is never

@@ -1,7 +1,6 @@
 // What zalrun prints for examples/script.es with the project's ZAL.dll, up
 // to the pause, with the line ends zalrun itself writes as line feeds (the
-// interpreter's own lines end in CR LF). ZAL_VERSION is the project's
-// version, given by the build.
+// interpreter's own lines end in CR LF).
 #pragma once
 
 #include <string>
@@ -9,10 +8,13 @@
 
 namespace testing_support {
 
+// The version line of the project's ZAL.dll: its own version and QuickJS's.
+#define ZAL_REFERENCE_VERSION_TEXT "ZAL reference interpreter 2.0.0, QuickJS 2025-04-26"
+
 inline constexpr std::string_view kExampleOutput =
     "\n"
-    "[Interpreter version: ZAL reference interpreter " ZAL_VERSION
-    ", MuJS 1.3.2]\n"
+    "[Interpreter version: " ZAL_REFERENCE_VERSION_TEXT
+    "]\n"
     "\n"
     "Translating\n"
     "\n"

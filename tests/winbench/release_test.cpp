@@ -157,7 +157,7 @@ TEST(ReleaseArchive, HoldsItsFilesStrippedWithTextsInCrLf) {
     EXPECT_TRUE(Contains(ReadFile(top / "LICENSE"), "MIT License"));
     const std::string notices = ReadFile(top / "THIRD-PARTY-NOTICES.txt");
     for (const char* part :
-         {"MuJS", "ISC", "MinGW-w64", "winpthreads", "Runtime Library Exception"}) {
+         {"QuickJS", "Fabrice Bellard", "MinGW-w64", "winpthreads", "Runtime Library Exception"}) {
         EXPECT_TRUE(Contains(notices, part)) << part;
     }
     const std::string readme = ReadFile(top / "README.txt");

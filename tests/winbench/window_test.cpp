@@ -1142,8 +1142,7 @@ TEST_F(ReleaseArchiveUnpacked, ZalrunStartedFromAnotherFolderFindsItsOwnLibrary)
     WriteFile(other / "script.es", "print('from elsewhere'); 'ran elsewhere'\r\n");
     const auto run = Zalrun(other);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("[Interpreter version: ZAL reference interpreter " ZAL_VERSION
-                           ", MuJS 1.3.2]"),
+    EXPECT_NE(run.out.find("[Interpreter version: " ZAL_REFERENCE_VERSION_TEXT "]"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Result: ran elsewhere\r\n+++Log+++\r\nfrom elsewhere"),
@@ -1162,7 +1161,7 @@ TEST_F(ReleaseArchiveUnpacked, ZalbenchRunsATypedScript) {
     }
     const Report report = DriveIn(folder, "start zalbench.exe\nread Log\ntype " + typed +
                                               "\nclick Run\nread Result\nclose Don't Save\n");
-    EXPECT_EQ(report("Log"), " DLL version ZAL reference interpreter " ZAL_VERSION ", MuJS 1.3.2");
+    EXPECT_EQ(report("Log"), " DLL version " ZAL_REFERENCE_VERSION_TEXT);
     EXPECT_EQ(report("Result"), "found 10 primes");
     EXPECT_EQ(report("exit"), "0");
 }

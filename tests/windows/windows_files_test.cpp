@@ -91,16 +91,18 @@ TEST(WindowsZalrunI686, IsA32BitLargeAddressAwareConsoleProgramImportingSystemDl
     ExpectSystemImportsOnly(image, file);
 }
 
-// zalrun.exe and the project's ZAL.dll carry version 1.0.0.0 and say what
-// they are.
+// zalrun.exe carries version 1.0.0.0 and the project's ZAL.dll its own
+// 2.0.0.0, and they say what they are.
 TEST(WindowsI686, FilesCarryTheirVersionBlocks) {
     const struct {
         const char* file;
         const char* description;
         const char* product;
+        std::uint16_t major;
     } files[] = {
-        {"bin/zalrun.exe", "ZAL script runner", "zalrun"},
-        {"bin/ZAL.dll", "ZAL reference interpreter over MuJS 1.3.2", "ZAL reference interpreter"},
+        {"bin/zalrun.exe", "ZAL script runner", "zalrun", 1},
+        {"bin/ZAL.dll", "ZAL reference interpreter over QuickJS 2025-04-26",
+         "ZAL reference interpreter", 2},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
@@ -109,13 +111,14 @@ TEST(WindowsI686, FilesCarryTheirVersionBlocks) {
         ASSERT_NE(resource, nullptr);
         auto version = pe::ReadVersion(resource->data);
         ASSERT_TRUE(version);
-        const std::array<std::uint16_t, 4> kOne = {1, 0, 0, 0};
-        EXPECT_EQ(version->fileVersion, kOne);
-        EXPECT_EQ(version->productVersion, kOne);
+        const std::array<std::uint16_t, 4> expected = {f.major, 0, 0, 0};
+        const std::string text = std::to_string(f.major) + ".0.0.0";
+        EXPECT_EQ(version->fileVersion, expected);
+        EXPECT_EQ(version->productVersion, expected);
         EXPECT_EQ(version->strings["FileDescription"], f.description);
         EXPECT_EQ(version->strings["ProductName"], f.product);
-        EXPECT_EQ(version->strings["FileVersion"], "1.0.0.0");
-        EXPECT_EQ(version->strings["ProductVersion"], "1.0.0.0");
+        EXPECT_EQ(version->strings["FileVersion"], text);
+        EXPECT_EQ(version->strings["ProductVersion"], text);
     }
 }
 
