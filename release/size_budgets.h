@@ -9,8 +9,8 @@ namespace release {
 
 inline constexpr std::uint64_t kZalbenchBudget = 512 * 1024;
 inline constexpr std::uint64_t kZalrunBudget = 320 * 1024;
-// The project's ZAL.dll as its engine makes it now (718,862 bytes), rounded
-// up to 8 KB; it follows the engine.
+// The project's ZAL.dll over QuickJS at -Os (794,126 bytes), with room for
+// the engine's next release.
 inline constexpr std::uint64_t kZalDllBudget = 800 * 1024;
 inline constexpr std::uint64_t kArchiveBudget = 1024 * 1024;
 
