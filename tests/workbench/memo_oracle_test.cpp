@@ -4,8 +4,10 @@
 // case says so and why.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -349,6 +351,79 @@ TEST_F(Oracle, ARandomRunOfKeys) {
         recent.push_back(QString("%1: %2").arg(Name(key), Escaped(QtShown())));
         if (recent.size() > 16) recent.pop_front();
     }
+}
+
+// What assistive technology reads: the text around every offset (out of
+// range included) by every boundary, before, at and after it, as
+// QPlainTextEdit's accessible text answers; each answer at once.
+TEST_F(Oracle, AccessibleTextAnswersAsQPlainTextEdit) {
+    const char* texts[] = {
+        "// x",
+        "",
+        "abc def. Ghi jkl? Mno!\n  foo.bar(baz)  qux_1 2.5\tend\n\nlast line",
+        "x = 1;  // a comment. Another one.\n\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+        "\xD8\xA8\xD9\x83 abc\n\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 e\xCC\x81 "
+        "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B \xF0\x9F\x98\x80.\n",
+        "   \n.\n",
+    };
+    const QAccessible::TextBoundaryType types[] = {
+        QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+        QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary,
+    };
+    QAccessibleTextInterface* want = QAccessible::queryAccessibleInterface(&qt)->textInterface();
+    QAccessibleTextInterface* got = QAccessible::queryAccessibleInterface(&memo)->textInterface();
+    ASSERT_TRUE(want && got);
+    for (const char* text : texts) {
+        for (const int caret : {0, 2}) {
+            const QString start = QString::fromUtf8(text);
+            Start(start.left(caret) + "|" + start.mid(caret));
+            ASSERT_EQ(got->characterCount(), want->characterCount());
+            for (int offset = -2; offset <= want->characterCount() + 2; ++offset) {
+                for (const auto type : types) {
+                    for (int way = 0; way < 3; ++way) {
+                        int wantStart = 0, wantEnd = 0, gotStart = 0, gotEnd = 0;
+                        QElapsedTimer took;
+                        took.start();
+                        const auto ask = [&](QAccessibleTextInterface* in, int* from, int* to) {
+                            return way == 0   ? in->textBeforeOffset(offset, type, from, to)
+                                   : way == 1 ? in->textAtOffset(offset, type, from, to)
+                                              : in->textAfterOffset(offset, type, from, to);
+                        };
+                        const QString gotText = ask(got, &gotStart, &gotEnd);
+                        EXPECT_LT(took.elapsed(), 1000);
+                        const QString wantText = ask(want, &wantStart, &wantEnd);
+                        const QString where = QString("%1 at %2 by %3 in %4, caret %5")
+                                                  .arg(way == 0   ? "before"
+                                                       : way == 1 ? "at"
+                                                                  : "after")
+                                                  .arg(offset)
+                                                  .arg(static_cast<int>(type))
+                                                  .arg(Escaped(start))
+                                                  .arg(caret);
+                        EXPECT_EQ(
+                            QString("%1 %2 %3").arg(gotStart).arg(gotEnd).arg(Escaped(gotText)),
+                            QString("%1 %2 %3").arg(wantStart).arg(wantEnd).arg(Escaped(wantText)))
+                            << where.toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A line break's box is at its line's end, the width of a space, as the
+// memo shows it selected; the last line's end has none, as in Qt's editors.
+TEST_F(Oracle, AccessibleCharacterBoxes) {
+    Start("|ab\ncd");
+    QAccessibleTextInterface* got = QAccessible::queryAccessibleInterface(&memo)->textInterface();
+    const QRect b = got->characterRect(1), lineEnd = got->characterRect(2),
+                c = got->characterRect(3);
+    EXPECT_EQ(lineEnd.left(), b.right() + 1);
+    EXPECT_EQ(lineEnd.top(), b.top());
+    EXPECT_LT(lineEnd.width(), 3 * b.width());
+    EXPECT_GT(c.top(), b.top());
+    EXPECT_TRUE(got->characterRect(5).isEmpty());
+    EXPECT_TRUE(got->characterRect(-1).isEmpty());
 }
 
 // Where the memo means to differ: what it does instead, and why.

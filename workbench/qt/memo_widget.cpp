@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimerEvent>
@@ -194,15 +196,49 @@ public:
     int characterCount() const override { return Offset(memo_->Text().Size()); }
     QRect characterRect(int offset) const override {
         // From one edge of the character to the other, whichever way its
-        // line runs.
-        const MemoWidget::Pos size = memo_->Text().Size();
-        const MemoWidget::Pos from = std::clamp<MemoWidget::Pos>(offset, 0, size);
-        const QRect at = memo_->RectAt(from);
-        const QRect next = memo_->RectAt(std::min(from + 1, size));
-        const int left = std::min(at.left(), next.left());
-        const QRect character(left, at.top(), std::max(1, std::abs(next.left() - at.left())),
-                              at.height());
+        // line runs; a line break is the box of a space at its line's end,
+        // as the memo shows it selected. None outside the text, as in Qt's
+        // editors.
+        const TextStore& text = memo_->Text();
+        if (offset < 0 || offset >= text.Size()) return {};
+        const QRect at = memo_->RectAt(offset);
+        QRect character;
+        if (text.At(offset) == u'\n') {
+            const int space = QFontMetrics(memo_->font()).horizontalAdvance(u' ');
+            character = QRect(at.left(), at.top(), std::max(1, space), at.height());
+        } else {
+            MemoWidget::Pos next = offset + 1;
+            if (next < text.Size() && IsLow(text.At(next)) && IsHigh(text.At(offset))) ++next;
+            const QRect after = memo_->RectAt(next);
+            const int left = std::min(at.left(), after.left());
+            character =
+                QRect(left, at.top(), std::max(1, std::abs(after.left() - at.left())), at.height());
+        }
         return character.translated(memo_->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    // The text around an offset by characters, words, sentences, lines or
+    // paragraphs, as Qt's editors answer (QAccessibleTextWidget): each
+    // boundary found with Qt's own helper on a document of the offset's
+    // line (or, of a line longer than 4,096 characters, of the part around
+    // the offset), so that every query is answered at once; an offset
+    // outside the text is taken as the caret's, as QPlainTextEdit takes it.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                             int* end) const override {
+        const auto [first, second] = Boundaries(Valid(offset), type);
+        const auto before =
+            first > 0 ? Boundaries(first - 1, type) : Boundaries(Valid(offset), type);
+        return Answer(before, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const override {
+        const auto [first, second] = Boundaries(Valid(offset), type);
+        static_cast<void>(first);
+        return Answer(Boundaries(second, type), start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                         int* end) const override {
+        return Answer(Boundaries(Valid(offset), type), start, end);
     }
     int offsetAtPoint(const QPoint& point) const override {
         return Offset(memo_->PositionAt(memo_->viewport()->mapFromGlobal(point)));
@@ -225,7 +261,60 @@ public:
     }
 
 private:
+    using Pos = MemoWidget::Pos;
+    using Range = std::pair<Pos, Pos>;
+
+    Pos Valid(int offset) const {
+        return offset >= 0 && offset <= memo_->Text().Size() ? offset : memo_->Position();
+    }
+
+    QString Answer(Range range, int* start, int* end) const {
+        *start = Offset(range.first);
+        *end = Offset(range.second);
+        return text(*start, *end);
+    }
+
+    // What Qt's helper finds around the position in a QPlainTextEdit, whose
+    // blocks are the memo's lines.
+    Range Boundaries(Pos at, QAccessible::TextBoundaryType type) const {
+        const TextStore& text = memo_->Text();
+        if (type == QAccessible::NoBoundary) return {0, text.Size()};
+        const Pos line = text.LineOf(at);
+        const Pos lineStart = text.LineStart(line), lineEnd = text.LineEnd(line);
+        if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+            return {lineStart, lineEnd};
+        }
+        // From a line's end the next character is the line break.
+        if (type == QAccessible::CharBoundary && at == lineEnd) {
+            return {at, std::min(at + 1, text.Size())};
+        }
+        constexpr Pos kAround = 2048;
+        Pos from = lineStart, to = lineEnd;
+        if (to - from > 2 * kAround) {
+            from = std::max(lineStart, at - kAround);
+            to = std::min(lineEnd, at + kAround);
+            if (from > lineStart && IsLow(text.At(from))) --from;
+            if (to < lineEnd && IsLow(text.At(to))) ++to;
+        }
+        const QString part = ShownText(text.Slice(from, to));
+        if (!document_ || part_ != part) {
+            document_ = std::make_unique<QTextDocument>();
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            document_->setDefaultTextOption(option);
+            document_->setPlainText(part);
+            part_ = part;
+        }
+        QTextCursor cursor(document_.get());
+        cursor.setPosition(static_cast<int>(at - from));
+        const QPair<int, int> found = QAccessible::qAccessibleTextBoundaryHelper(cursor, type);
+        return {from + found.first, from + found.second};
+    }
+
     MemoWidget* memo_;
+    // The document of the part of the text last asked about.
+    mutable std::unique_ptr<QTextDocument> document_;
+    mutable QString part_;
 };
 
 QAccessibleInterface* AccessibleMemo(const QString&, QObject* object) {
