@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
         log->SetPlainText(texts[i]);
         log->SetReadOnly(true);
         log->setAccessibleName(QString("log %1").arg(i));
-        for (QWidget* editor : {static_cast<QWidget*>(qt), static_cast<QWidget*>(memo),
-                                static_cast<QWidget*>(log)}) {
+        for (QWidget* editor :
+             {static_cast<QWidget*>(qt), static_cast<QWidget*>(memo), static_cast<QWidget*>(log)}) {
             editor->setMinimumHeight(60);
             layout->addWidget(editor);
         }
