@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -32,14 +34,45 @@ using Pos = MemoWidget::Pos;
 const auto Ctrl = Qt::ControlModifier;
 const auto Shift = Qt::ShiftModifier;
 
-// A key, or characters typed one key each.
+// What an input method sends: text committed in place of a range counted
+// from the caret, a preedit, a selection from the start of the caret's line.
+struct Im {
+    const char* commit = "";
+    int start = 0;
+    int length = 0;
+    const char* preedit = "";
+    int selectFrom = -1;
+    int selectLength = 0;
+};
+
+// A key, or characters typed one key each, or an input method's event.
 struct Key {
-    Qt::Key key = Qt::Key_unknown;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    const char* typed = nullptr;
+    Key(Qt::Key key = Qt::Key_unknown, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+        const char* typed = nullptr)
+        : key(key), modifiers(modifiers), typed(typed) {}
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* typed;
+    std::optional<Im> im;
+    QString text;  // a key's text other than its own (with key code 0, say)
 };
 
 Key Type(const char* typed) { return {Qt::Key_unknown, Qt::NoModifier, typed}; }
+Key WithIm(const Im& im) {
+    Key key;
+    key.im = im;
+    return key;
+}
+Key Commit(const char* commit, int start = 0, int length = 0) {
+    return WithIm({commit, start, length, "", -1, 0});
+}
+Key Preedit(const char* preedit) { return WithIm({"", 0, 0, preedit, -1, 0}); }
+Key ImSelect(int from, int length) { return WithIm({"", 0, 0, "", from, length}); }
+Key KeyWithText(Qt::Key code, const char* text) {
+    Key key(code);
+    key.text = QString::fromUtf8(text);
+    return key;
+}
 
 using marked::Marked;
 
@@ -78,6 +111,22 @@ protected:
 
     static void Send(QWidget* to, const Key& key) {
         to->setFocus();
+        if (key.im) {
+            QList<QInputMethodEvent::Attribute> attributes;
+            if (key.im->selectFrom >= 0) {
+                attributes.append({QInputMethodEvent::Selection, key.im->selectFrom,
+                                   key.im->selectLength, QVariant()});
+            }
+            QInputMethodEvent event(QString::fromUtf8(key.im->preedit), attributes);
+            event.setCommitString(QString::fromUtf8(key.im->commit), key.im->start, key.im->length);
+            QCoreApplication::sendEvent(to, &event);
+            return;
+        }
+        if (!key.text.isEmpty()) {
+            QTest::sendKeyEvent(QTest::Press, to, key.key, key.text, key.modifiers);
+            QTest::sendKeyEvent(QTest::Release, to, key.key, key.text, key.modifiers);
+            return;
+        }
         if (!key.typed) {
             QTest::keyClick(to, key.key, key.modifiers);
             return;
@@ -124,6 +173,18 @@ protected:
     }
 
     static QString Name(const Key& key) {
+        if (key.im) {
+            return QString("im(commit %1 at %2 length %3, preedit %4, select %5+%6)")
+                .arg(Escaped(QString::fromUtf8(key.im->commit)))
+                .arg(key.im->start)
+                .arg(key.im->length)
+                .arg(Escaped(QString::fromUtf8(key.im->preedit)))
+                .arg(key.im->selectFrom)
+                .arg(key.im->selectLength);
+        }
+        if (!key.text.isEmpty()) {
+            return QString("key %1 with text %2").arg(key.key).arg(Escaped(key.text));
+        }
         return key.typed ? Escaped(QString::fromUtf8(key.typed))
                          : QKeySequence(key.key | key.modifiers).toString();
     }
@@ -274,6 +335,54 @@ const Case kUndo[] = {
     {"lines typed at the end", "ab|", {Enter, Enter, Type("cd"), Undo, Undo, Undo, Undo, Redo}},
 };
 
+// Input methods' commits and preedits, as QPlainTextEdit takes them.
+const Case kInputMethods[] = {
+    {"a commit before the caret", "abc|", {Commit("X", -2, 0)}},
+    {"a commit over a selection counts from its start", "a^bc|d", {Commit("X", -1, 2)}},
+    {"a range outside the text is not moved to", "|,", {Commit("_", -2, 2)}},
+    {"a commit replacing a character before the caret", "abcd|", {Commit("X", -3, 1)}},
+    {"a commit after the caret", "|abcd", {Commit("X", 2, 1), Commit("Y", 1, 0)}},
+    {"a commit reaching past the end", "ab|c", {Commit("X", 0, 5), Commit("Y", -5, 1)}},
+    {"each commit its own undo step",
+     "|",
+     {Type("ab"), Commit("X"), Commit("Y"), Undo, Undo, Undo}},
+    {"typing after a commit", "|", {Commit("X"), Type("ab"), Undo, Undo, Redo}},
+    {"a commit with a line break", "a|b", {Commit("x\ny"), Undo, Redo}},
+    {"a replacement undone", "abcd|", {Commit("XY", -3, 2), Undo, Redo}},
+    {"a preedit over a selection removes it",
+     "a^bc|d",
+     {Preedit("p"), Preedit("pq"), Commit("r"), Undo, Undo}},
+    {"a preedit, then its commit", "ab|", {Preedit("x"), Preedit(""), Commit("y", -1, 1), Undo}},
+    {"an empty preedit changes nothing", "a^b|", {Preedit(""), Type("c")}},
+    {"the input method selects",
+     "ab\ncd|ef",
+     {ImSelect(1, 2), Type("x"), ImSelect(9, 1), ImSelect(0, 0)}},
+    {"a commit over a selection then undo", "a^bc|d", {Commit("X"), Undo, Redo}},
+};
+
+// Keys beside a line separator (U+2028, which QPlainTextEdit keeps inside
+// its line but lays out as a break), and a key whose text is a tab but whose
+// key code is 0, as some keyboards send it.
+const Case kOddKeys[] = {
+    {"Delete before a line separator and ZWJ", "|\xE2\x80\xA8\xE2\x80\x8D", {Delete, Delete}},
+    {"Delete after a line separator",
+     "a\xE2\x80\xA8|\xE2\x80\x8Db",
+     {Delete, Backspace, Backspace}},
+    {"Ctrl+Delete beside a line separator",
+     "|ab\xE2\x80\xA8 cd",
+     {{Qt::Key_Delete, Ctrl}, {Qt::Key_Delete, Ctrl}}},
+    {"Ctrl+Backspace beside a line separator",
+     "ab \xE2\x80\xA8cd|",
+     {{Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}}},
+    {"moving across a line separator",
+     "|a\xE2\x80\xA8\xE2\x80\x8D"
+     "b",
+     {Right, Right, Right, Left, Left}},
+    {"a tab whose key code is 0",
+     "a|b",
+     {KeyWithText(Qt::Key(0), "\t"), KeyWithText(Qt::Key(0), "x")}},
+};
+
 class OracleCases : public Oracle, public testing::WithParamInterface<Case> {};
 
 TEST_P(OracleCases, TheMemoDoesWhatQPlainTextEditDoes) {
@@ -284,6 +393,8 @@ TEST_P(OracleCases, TheMemoDoesWhatQPlainTextEditDoes) {
 INSTANTIATE_TEST_SUITE_P(Clusters, OracleCases, testing::ValuesIn(kClusters));
 INSTANTIATE_TEST_SUITE_P(Moves, OracleCases, testing::ValuesIn(kMoves));
 INSTANTIATE_TEST_SUITE_P(Undo, OracleCases, testing::ValuesIn(kUndo));
+INSTANTIATE_TEST_SUITE_P(InputMethods, OracleCases, testing::ValuesIn(kInputMethods));
+INSTANTIATE_TEST_SUITE_P(OddKeys, OracleCases, testing::ValuesIn(kOddKeys));
 
 // A long seeded run of keys over mixed text: typing of every kind, moves,
 // selections, deletes, the clipboard, undo and redo.

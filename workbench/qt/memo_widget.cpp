@@ -129,8 +129,14 @@ bool Typeable(const QKeyEvent* event) {
         return false;
     }
     if (first.isHighSurrogate()) return text.size() > 1 && text[1].isLowSurrogate();
-    return first.isPrint() || first.category() == QChar::Other_PrivateUse;
+    // A tab too, whatever the key (a tab with key code 0 from some
+    // keyboards), as in Qt's multi-line editors.
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse || first == u'\t';
 }
+
+// A line or paragraph separator: one character of its own for the caret
+// and Delete, as where Qt's layout breaks the line at it.
+bool IsSeparator(char16_t c) { return c == 0x2028 || c == 0x2029; }
 
 // A position as assistive technology counts it.
 int Offset(MemoWidget::Pos at) {
@@ -798,7 +804,8 @@ void MemoWidget::ApplyChange(Change& change) {
 
 // The caret goes, as in Qt's editors, after the characters the group's
 // first change put back (where it took characters out, at their place);
-// the whole text put back puts back the caret and selection it had.
+// the whole text put back puts back the caret and selection it had, and an
+// input method's event the caret it had.
 void MemoWidget::Undo() {
     if (readOnly_ || undo_.empty()) return;
     const unsigned group = undo_.back().group;
@@ -806,8 +813,9 @@ void MemoWidget::Undo() {
     while (!undo_.empty() && undo_.back().group == group) {
         Change& change = undo_.back();
         ApplyChange(change);
-        caret = change.whole ? change.caretBefore : caret_;
-        anchor = change.whole ? change.anchorBefore : caret_;
+        const bool before = change.whole || change.kind == Kind::InputMethod;
+        caret = before ? change.caretBefore : caret_;
+        anchor = change.whole ? change.anchorBefore : caret;
         redo_.push_back(std::move(change));
         undo_.pop_back();
     }
@@ -923,14 +931,22 @@ MemoWidget::Pos MemoWidget::LayoutStep(Pos at, bool forward, QTextLayout::Cursor
 
 MemoWidget::Pos MemoWidget::NextCharacter(Pos at) const {
     if (at >= text_.Size()) return text_.Size();
-    if (at == text_.LineEnd(text_.LineOf(at))) return at + 1;
-    return std::max(at + 1, LayoutStep(at, true, QTextLayout::SkipCharacters));
+    if (at == text_.LineEnd(text_.LineOf(at)) || IsSeparator(text_.At(at))) return at + 1;
+    const Pos to = std::max(at + 1, LayoutStep(at, true, QTextLayout::SkipCharacters));
+    for (Pos i = at + 1; i < to; ++i) {
+        if (IsSeparator(text_.At(i))) return i;
+    }
+    return to;
 }
 
 MemoWidget::Pos MemoWidget::PreviousCharacter(Pos at) const {
     if (at <= 0) return 0;
-    if (at == text_.LineStart(text_.LineOf(at))) return at - 1;
-    return std::min(at - 1, LayoutStep(at, false, QTextLayout::SkipCharacters));
+    if (at == text_.LineStart(text_.LineOf(at)) || IsSeparator(text_.At(at - 1))) return at - 1;
+    const Pos to = std::min(at - 1, LayoutStep(at, false, QTextLayout::SkipCharacters));
+    for (Pos i = at - 2; i >= to; --i) {
+        if (IsSeparator(text_.At(i))) return i + 1;
+    }
+    return to;
 }
 
 MemoWidget::Pos MemoWidget::NextWord(Pos at) const {
@@ -1527,9 +1543,9 @@ bool MemoWidget::event(QEvent* event) {
         // Typing and the editing keys are the memo's before any shortcut of
         // the window.
         if (type == QEvent::ShortcutOverride) {
-            const bool printable =
-                Typeable(key) && (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)) ||
-                                  key->text().front().category() == QChar::Other_Format);
+            const bool printable = Typeable(key) && key->text().front() != u'\t' &&
+                                   (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)) ||
+                                    key->text().front().category() == QChar::Other_Format);
             const QKeySequence::StandardKey ours[] = {
                 QKeySequence::Copy,   QKeySequence::Cut,  QKeySequence::Paste,
                 QKeySequence::Undo,   QKeySequence::Redo, QKeySequence::SelectAll,
@@ -1733,13 +1749,54 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
-        if (event->replacementLength() > 0) {
-            from = std::clamp<Pos>(caret_ + event->replacementStart(), 0, text_.Size());
-            to = std::clamp<Pos>(from + event->replacementLength(), from, text_.Size());
+    // As QPlainTextEdit takes it (QWidgetTextControl): anything that
+    // commits or changes the preedit first removes the selection; the
+    // replacement range counts from the caret then, and a start or an end
+    // outside the text is not moved to; the caret stays where it was in the
+    // text around the change; the whole event is one undo step.
+    const QString commit = event->commitString();
+    const bool input =
+        !commit.isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    if (!input && event->attributes().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    Guarded([&] {
+        const size_t changes = undo_.size();
+        if (input && HasSelection()) DeleteSelection();
+        if (!commit.isEmpty() || event->replacementLength() != 0) {
+            Pos at = caret_;
+            const auto valid = [&](Pos p) { return p >= 0 && p <= text_.Size(); };
+            Pos from = valid(at + event->replacementStart()) ? at + event->replacementStart() : at;
+            Pos to =
+                valid(from + event->replacementLength()) ? from + event->replacementLength() : from;
+            if (to < from) std::swap(from, to);
+            const std::u16string with = WithLineFeeds(commit);
+            Replace(from, to, with, Kind::Other);
+            // The caret moves with the text before it.
+            if (at >= to) {
+                at += static_cast<Pos>(with.size()) - (to - from);
+            } else if (at >= from) {
+                at = from + static_cast<Pos>(with.size());
+            }
+            if (caret_ != at || anchor_ != at) Select(at, at);
         }
-        Guarded([&] { Replace(from, to, WithLineFeeds(event->commitString()), Kind::Typing); });
+        // The changes of one event go back together.
+        if (undo_.size() > changes) {
+            const unsigned group = undo_.back().group;
+            for (size_t i = changes; i < undo_.size(); ++i) {
+                undo_[i].group = group;
+                undo_[i].kind = Kind::InputMethod;
+            }
+        }
+    });
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type != QInputMethodEvent::Selection) continue;
+        const Pos start = text_.LineStart(text_.LineOf(caret_)) + attribute.start;
+        if (start >= 0 && start <= text_.Size()) {
+            const Pos end = start + attribute.length;
+            Select(start, end >= 0 && end <= text_.Size() ? end : start);
+        }
     }
     preedit_ = event->preeditString();
     viewport()->update();

@@ -162,7 +162,7 @@ private:
     // One undoable change: applying it replaces the `length` characters at
     // `at` with `text` (or swaps in the whole of `whole`), and gives the
     // change that takes it back. Changes of one group go back together.
-    enum class Kind { Other, Typing, Backspace, Delete };
+    enum class Kind { Other, Typing, Backspace, Delete, InputMethod };
     // Characters numbered in the order they were added to the text, in runs.
     struct Origin {
         Pos length = 0;
