@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -45,6 +46,17 @@ struct Im {
     int selectLength = 0;
 };
 
+// A click, a double or triple click, or a drag, in each editor at the same
+// place of the text in its own rows (at a position, dx pixels right of its
+// caret's place there), or below the last line or in the top margin.
+struct Mouse {
+    enum Kind { Single, Double, Triple, Drag, Below, Above, DoubleDrag } kind;
+    int at;
+    int dx;
+    Qt::KeyboardModifiers modifiers;
+    int to;
+};
+
 // A key, or characters typed one key each, or an input method's event.
 struct Key {
     Key(Qt::Key key = Qt::Key_unknown, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
@@ -55,7 +67,19 @@ struct Key {
     const char* typed;
     std::optional<Im> im;
     QString text;  // a key's text other than its own (with key code 0, say)
+    std::optional<Mouse> mouse;
 };
+
+Key Click(Mouse::Kind kind, int at, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int dx = 1) {
+    Key key;
+    key.mouse = Mouse{kind, at, dx, modifiers, 0};
+    return key;
+}
+Key DragTo(int from, int to, int dx = 1, Mouse::Kind kind = Mouse::Drag) {
+    Key key;
+    key.mouse = Mouse{kind, from, dx, Qt::NoModifier, to};
+    return key;
+}
 
 Key Type(const char* typed) { return {Qt::Key_unknown, Qt::NoModifier, typed}; }
 Key WithIm(const Im& im) {
@@ -109,8 +133,64 @@ protected:
         memo.Select(start.anchor, start.caret);
     }
 
+    // Where a position of the text is in the editor's viewport.
+    static QPoint PointOf(QWidget* editor, int at, int dx) {
+        QRect rect;
+        if (auto* qt = qobject_cast<QPlainTextEdit*>(editor)) {
+            QTextCursor cursor(qt->document());
+            cursor.setPosition(std::clamp(at, 0, qt->document()->characterCount() - 1));
+            rect = qt->cursorRect(cursor);
+        } else {
+            auto* memo = static_cast<MemoWidget*>(editor);
+            rect = memo->RectAt(std::clamp<Pos>(at, 0, memo->Text().Size()));
+        }
+        return QPoint(rect.left() + dx, rect.center().y());
+    }
+
+    static void SendMouse(QWidget* to, const Mouse& mouse) {
+        QWidget* view = static_cast<QAbstractScrollArea*>(to)->viewport();
+        QPoint point = PointOf(to, mouse.at, mouse.dx);
+        if (mouse.kind == Mouse::Below) point = QPoint(mouse.dx, view->height() - 3);
+        if (mouse.kind == Mouse::Above) point = QPoint(mouse.dx, 1);
+        switch (mouse.kind) {
+            case Mouse::Single:
+            case Mouse::Below:
+            case Mouse::Above:
+                QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
+                break;
+            case Mouse::Double:
+                QTest::mouseDClick(view, Qt::LeftButton, mouse.modifiers, point);
+                break;
+            case Mouse::Triple:
+                QTest::mouseDClick(view, Qt::LeftButton, mouse.modifiers, point);
+                QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
+                break;
+            case Mouse::Drag:
+            case Mouse::DoubleDrag: {
+                const QPoint end = PointOf(to, mouse.to, mouse.dx);
+                QTest::mousePress(view, Qt::LeftButton, mouse.modifiers, point);
+                if (mouse.kind == Mouse::DoubleDrag) {
+                    QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, point);
+                    QTest::mousePress(view, Qt::LeftButton, mouse.modifiers, point);
+                    QMouseEvent twice(QEvent::MouseButtonDblClick, point, view->mapToGlobal(point),
+                                      Qt::LeftButton, Qt::LeftButton, mouse.modifiers);
+                    QCoreApplication::sendEvent(view, &twice);
+                }
+                QMouseEvent move(QEvent::MouseMove, end, view->mapToGlobal(end), Qt::NoButton,
+                                 Qt::LeftButton, mouse.modifiers);
+                QCoreApplication::sendEvent(view, &move);
+                QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, end);
+                break;
+            }
+        }
+    }
+
     static void Send(QWidget* to, const Key& key) {
         to->setFocus();
+        if (key.mouse) {
+            SendMouse(to, *key.mouse);
+            return;
+        }
         if (key.im) {
             QList<QInputMethodEvent::Attribute> attributes;
             if (key.im->selectFrom >= 0) {
@@ -184,6 +264,17 @@ protected:
         }
         if (!key.text.isEmpty()) {
             return QString("key %1 with text %2").arg(key.key).arg(Escaped(key.text));
+        }
+        if (key.mouse) {
+            static const char* kinds[] = {"click",       "double click", "triple click",     "drag",
+                                          "click below", "click above",  "double-click drag"};
+            return QString("%1 at %2 (+%3 px)%4%5")
+                .arg(kinds[key.mouse->kind])
+                .arg(key.mouse->at)
+                .arg(key.mouse->dx)
+                .arg(key.mouse->kind == Mouse::Drag ? QString(" to %1").arg(key.mouse->to)
+                                                    : QString())
+                .arg(key.mouse->modifiers & Shift ? " with Shift" : "");
         }
         return key.typed ? Escaped(QString::fromUtf8(key.typed))
                          : QKeySequence(key.key | key.modifiers).toString();
@@ -366,21 +457,68 @@ const Case kInputMethods[] = {
 const Case kOddKeys[] = {
     {"Delete before a line separator and ZWJ", "|\xE2\x80\xA8\xE2\x80\x8D", {Delete, Delete}},
     {"Delete after a line separator",
-     "a\xE2\x80\xA8|\xE2\x80\x8Db",
+     "a\xE2\x80\xA8|\xE2\x80\x8D"
+     "b",
      {Delete, Backspace, Backspace}},
     {"Ctrl+Delete beside a line separator",
      "|ab\xE2\x80\xA8 cd",
      {{Qt::Key_Delete, Ctrl}, {Qt::Key_Delete, Ctrl}}},
     {"Ctrl+Backspace beside a line separator",
-     "ab \xE2\x80\xA8cd|",
+     "ab \xE2\x80\xA8"
+     "cd|",
      {{Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}}},
     {"moving across a line separator",
      "|a\xE2\x80\xA8\xE2\x80\x8D"
      "b",
-     {Right, Right, Right, Left, Left}},
+     {Right, Right, Right, Left, Left, WordRight, WordRight, WordLeft, WordLeft}},
     {"a tab whose key code is 0",
      "a|b",
      {KeyWithText(Qt::Key(0), "\t"), KeyWithText(Qt::Key(0), "x")}},
+};
+
+// The mouse, in each editor's own rows.
+const Case kMouse[] = {
+    {"clicks",
+     "|abc def\nghi",
+     {Click(Mouse::Single, 2), Click(Mouse::Single, 9), Click(Mouse::Single, 5, Shift)}},
+    {"a click below the last line",
+     "|abc\nde\n",
+     {Click(Mouse::Below, 0, {}, 30), Click(Mouse::Single, 1), Click(Mouse::Below, 0, {}, 1)}},
+    {"a click in the top margin", "abc\nd|e", {Click(Mouse::Above, 0, {}, 20)}},
+    {"double clicks on words",
+     "|foo bar.baz(1, 2)  qux_1 x",
+     {Click(Mouse::Double, 1), Click(Mouse::Double, 4), Click(Mouse::Double, 7),
+      Click(Mouse::Double, 8), Click(Mouse::Double, 11), Click(Mouse::Double, 18),
+      Click(Mouse::Double, 21)}},
+    {"double clicks beside spaces and punctuation",
+     "|ab, cd;  ef!",
+     {Click(Mouse::Double, 2), Click(Mouse::Double, 3), Click(Mouse::Double, 8),
+      Click(Mouse::Double, 12)}},
+    {"a double click on a format character and a ZWJ sequence",
+     "|a\xE2\x80\x8B"
+     "b \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 c",
+     {Click(Mouse::Double, 1), Click(Mouse::Double, 5)}},
+    {"a triple click selects the line",
+     "|ab cd\nef",
+     {Click(Mouse::Triple, 1), Click(Mouse::Triple, 8)}},
+    {"Shift+click after a double click extends by words",
+     "|abc def ghi\njkl mno",
+     {Click(Mouse::Double, 5), Click(Mouse::Single, 10, Shift), Click(Mouse::Single, 1, Shift)}},
+    {"Shift+click after a triple click extends by lines",
+     "|abc def\nghi\njkl",
+     {Click(Mouse::Triple, 5), Click(Mouse::Single, 10, Shift)}},
+    {"a drag", "|abc def\nghi", {DragTo(1, 6), DragTo(9, 2)}},
+    {"a drag after a double click goes by words",
+     "|alpha beta\ngamma delta",
+     {DragTo(8, 13, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
+      DragTo(8, 14, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
+      DragTo(8, 1, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
+      DragTo(8, 4, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
+      DragTo(8, 20, 1, Mouse::DoubleDrag), Click(Mouse::Single, 14),
+      DragTo(8, 8, 1, Mouse::DoubleDrag)}},
+    {"Up and Down after Shift+Down to the end",
+     "ab|c\nde",
+     {{Qt::Key_Down, Shift}, {Qt::Key_Down, Shift}, Up, Down, {Qt::Key_Up, Shift}}},
 };
 
 class OracleCases : public Oracle, public testing::WithParamInterface<Case> {};
@@ -395,6 +533,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, OracleCases, testing::ValuesIn(kMoves));
 INSTANTIATE_TEST_SUITE_P(Undo, OracleCases, testing::ValuesIn(kUndo));
 INSTANTIATE_TEST_SUITE_P(InputMethods, OracleCases, testing::ValuesIn(kInputMethods));
 INSTANTIATE_TEST_SUITE_P(OddKeys, OracleCases, testing::ValuesIn(kOddKeys));
+INSTANTIATE_TEST_SUITE_P(Mouse, OracleCases, testing::ValuesIn(kMouse));
 
 // A long seeded run of keys over mixed text: typing of every kind, moves,
 // selections, deletes, the clipboard, undo and redo.

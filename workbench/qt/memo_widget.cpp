@@ -105,16 +105,6 @@ void Guarded(Work&& work) {
     }
 }
 
-enum class Class { Space, Word, Other };
-
-Class ClassOf(char16_t c) {
-    const QChar q(c);
-    if (q.isSpace()) return Class::Space;
-    if (q.isLetterOrNumber() || q.isMark() || c == u'_' || IsHigh(c) || IsLow(c))
-        return Class::Word;
-    return Class::Other;
-}
-
 // Whether a key's text is typed, as Qt's editors decide it: anything but a
 // control character, whatever its first UTF-16 unit (the half of a pair, a
 // format character such as ZWJ or RLM, private use); with Ctrl alone or
@@ -146,6 +136,53 @@ int Offset(MemoWidget::Pos at) {
 }  // namespace
 
 namespace {
+
+// The document of a part of a memo's text, for Qt's own word, sentence and
+// character boundaries, kept while the part stays the same.
+struct BoundaryDocument {
+    std::unique_ptr<QTextDocument> document;
+    QString part;
+};
+
+// What Qt's boundary helper finds around the position in a QPlainTextEdit,
+// whose blocks are the memo's lines: on a document of the position's line
+// or, of a line longer than 4,096 characters, of the part around it.
+std::pair<MemoWidget::Pos, MemoWidget::Pos> QtBoundaries(const TextStore& text, MemoWidget::Pos at,
+                                                         QAccessible::TextBoundaryType type,
+                                                         BoundaryDocument& kept) {
+    using Pos = MemoWidget::Pos;
+    if (type == QAccessible::NoBoundary) return {0, text.Size()};
+    const Pos line = text.LineOf(at);
+    const Pos lineStart = text.LineStart(line), lineEnd = text.LineEnd(line);
+    if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+        return {lineStart, lineEnd};
+    }
+    // From a line's end the next character is the line break.
+    if (type == QAccessible::CharBoundary && at == lineEnd) {
+        return {at, std::min(at + 1, text.Size())};
+    }
+    constexpr Pos kAround = 2048;
+    Pos from = lineStart, to = lineEnd;
+    if (to - from > 2 * kAround) {
+        from = std::max(lineStart, at - kAround);
+        to = std::min(lineEnd, at + kAround);
+        if (from > lineStart && IsLow(text.At(from))) --from;
+        if (to < lineEnd && IsLow(text.At(to))) ++to;
+    }
+    const QString part = ShownText(text.Slice(from, to));
+    if (!kept.document || kept.part != part) {
+        kept.document = std::make_unique<QTextDocument>();
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        kept.document->setDefaultTextOption(option);
+        kept.document->setPlainText(part);
+        kept.part = part;
+    }
+    QTextCursor cursor(kept.document.get());
+    cursor.setPosition(static_cast<int>(at - from));
+    const QPair<int, int> found = QAccessible::qAccessibleTextBoundaryHelper(cursor, type);
+    return {from + found.first, from + found.second};
+}
 
 // What assistive technology reads of a memo: its text, the caret, the
 // selection and where each character is, as it reads Qt's own editors.
@@ -280,47 +317,13 @@ private:
         return text(*start, *end);
     }
 
-    // What Qt's helper finds around the position in a QPlainTextEdit, whose
-    // blocks are the memo's lines.
     Range Boundaries(Pos at, QAccessible::TextBoundaryType type) const {
-        const TextStore& text = memo_->Text();
-        if (type == QAccessible::NoBoundary) return {0, text.Size()};
-        const Pos line = text.LineOf(at);
-        const Pos lineStart = text.LineStart(line), lineEnd = text.LineEnd(line);
-        if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
-            return {lineStart, lineEnd};
-        }
-        // From a line's end the next character is the line break.
-        if (type == QAccessible::CharBoundary && at == lineEnd) {
-            return {at, std::min(at + 1, text.Size())};
-        }
-        constexpr Pos kAround = 2048;
-        Pos from = lineStart, to = lineEnd;
-        if (to - from > 2 * kAround) {
-            from = std::max(lineStart, at - kAround);
-            to = std::min(lineEnd, at + kAround);
-            if (from > lineStart && IsLow(text.At(from))) --from;
-            if (to < lineEnd && IsLow(text.At(to))) ++to;
-        }
-        const QString part = ShownText(text.Slice(from, to));
-        if (!document_ || part_ != part) {
-            document_ = std::make_unique<QTextDocument>();
-            QTextOption option;
-            option.setWrapMode(QTextOption::NoWrap);
-            document_->setDefaultTextOption(option);
-            document_->setPlainText(part);
-            part_ = part;
-        }
-        QTextCursor cursor(document_.get());
-        cursor.setPosition(static_cast<int>(at - from));
-        const QPair<int, int> found = QAccessible::qAccessibleTextBoundaryHelper(cursor, type);
-        return {from + found.first, from + found.second};
+        return QtBoundaries(memo_->Text(), at, type, kept_);
     }
 
     MemoWidget* memo_;
     // The document of the part of the text last asked about.
-    mutable std::unique_ptr<QTextDocument> document_;
-    mutable QString part_;
+    mutable BoundaryDocument kept_;
 };
 
 QAccessibleInterface* AccessibleMemo(const QString&, QObject* object) {
@@ -919,7 +922,21 @@ MemoWidget::Pos MemoWidget::LayoutStep(Pos at, bool forward, QTextLayout::Cursor
         return forward ? laidOut.nextCursorPosition(from, mode)
                        : laidOut.previousCursorPosition(from, mode);
     };
-    if (layout.laidOut) return layout.start + step(*layout.laidOut, offset);
+    // Qt's word moves take a line or paragraph separator for a space (its
+    // editors' layout breaks the line there): the drawn stand-in is none.
+    const auto separated = [](const QString& shown) { return shown.contains(QChar(0xFFFD)); };
+    if (layout.laidOut && !(mode == QTextLayout::SkipWords && separated(layout.laidOut->text()))) {
+        return layout.start + step(*layout.laidOut, offset);
+    }
+    if (layout.laidOut) {
+        QString words = ShownText(text_.Slice(layout.start, layout.start + layout.length));
+        const std::u16string real = text_.Slice(layout.start, layout.start + layout.length);
+        for (size_t i = 0; i < real.size(); ++i) {
+            if (IsSeparator(real[i])) words[static_cast<qsizetype>(i)] = u' ';
+        }
+        const QTextLayout part(words, font());
+        return layout.start + step(part, offset);
+    }
     constexpr Pos kAround = 256;
     Pos from = std::max<Pos>(0, offset - kAround);
     Pos to = std::min<Pos>(layout.length, offset + kAround);
@@ -991,16 +1008,13 @@ bool MemoWidget::RightToLeft(Pos line) const {
     return found.value_or(false);
 }
 
+// The word a double-click selects, as Qt's editors select it
+// (QTextCursor::WordUnderCursor); nothing on an empty line.
 std::pair<MemoWidget::Pos, MemoWidget::Pos> MemoWidget::WordAround(Pos at) const {
     const Pos line = text_.LineOf(at);
-    const Pos start = text_.LineStart(line), end = text_.LineEnd(line);
-    if (start == end) return {at, at};
-    if (at == end) --at;
-    const Class kind = ClassOf(text_.At(at));
-    Pos from = at, to = at;
-    while (from > start && ClassOf(text_.At(from - 1)) == kind) --from;
-    while (to < end && ClassOf(text_.At(to)) == kind) ++to;
-    return {from, to};
+    if (text_.LineStart(line) == text_.LineEnd(line)) return {at, at};
+    BoundaryDocument document;
+    return QtBoundaries(text_, at, QAccessible::WordBoundary, document);
 }
 
 MemoWidget::Pos MemoWidget::Stepped(Step step, bool select) const {
@@ -1360,6 +1374,10 @@ QRect MemoWidget::RectAt(Pos at) const {
 
 MemoWidget::Pos MemoWidget::PositionAt(QPointF point) const {
     const double row = std::floor((point.y() - kMargin) / lineHeight_);
+    // Above the first line, the text's start; below the last, its end,
+    // wherever across, as in Qt's editors.
+    if (row < 0 && FirstLine() == 0) return 0;
+    if (FirstLine() + row >= static_cast<double>(text_.LineCount())) return text_.Size();
     const Pos line = std::clamp<Pos>(FirstLine() + static_cast<Pos>(row), 0, text_.LineCount() - 1);
     return AtX(line, point.x() - kMargin + ScrollX());
 }
@@ -1594,18 +1612,31 @@ void MemoWidget::mousePressEvent(QMouseEvent* event) {
         lastDoubleClick_.invalidate();
         const Pos line = text_.LineOf(PositionAt(point));
         Select(text_.LineStart(line), std::min(text_.LineEnd(line) + 1, text_.Size()));
+        lineClicked_.emplace(anchor_, caret_);
+        selecting_ = true;
         ShareSelection();
         return;
     }
     const Pos at = PositionAt(point);
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     const Pos selFrom = std::min(caret_, anchor_), selTo = std::max(caret_, anchor_);
-    if (!(event->modifiers() & Qt::ShiftModifier) && HasSelection() && at >= selFrom &&
-        at < selTo) {
+    if (!shift) {
+        wordClicked_.reset();
+        lineClicked_.reset();
+    }
+    if (!shift && HasSelection() && at >= selFrom && at < selTo) {
         dragFrom_ = point;
         return;
     }
     selecting_ = true;
-    MoveCaret(at, event->modifiers() & Qt::ShiftModifier);
+    // Shift+click after a double or triple click extends by words or
+    // lines, as in Qt's editors.
+    if (shift && (lineClicked_ || wordClicked_)) {
+        DragTo(at, point.x());
+        ShareSelection();
+        return;
+    }
+    MoveCaret(at, shift);
 }
 
 void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -1636,7 +1667,7 @@ void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
     if (viewport()->rect().contains(point.toPoint())) {
         autoScroll_.stop();
-        DragTo(PositionAt(point));
+        DragTo(PositionAt(point), point.x());
     } else if (!autoScroll_.isActive()) {
         autoScroll_.start(50, this);
     }
@@ -1648,34 +1679,61 @@ void MemoWidget::mouseReleaseEvent(QMouseEvent* event) {
         MoveCaret(PositionAt(event->position()), false);
     }
     selecting_ = false;
-    wordDrag_.reset();
     autoScroll_.stop();
     ShareSelection();
 }
 
-// A drag with the button held: after a double-click it selects whole words,
-// from the word clicked on, as Qt's editors do.
-void MemoWidget::DragTo(Pos at) {
-    if (!wordDrag_) {
+// A drag with the button held, or Shift+click: after a double-click it
+// extends the word clicked on by whole words, after a triple click the
+// line by whole lines, as Qt's editors do (QWidgetTextControl).
+void MemoWidget::DragTo(Pos at, double x) {
+    if (lineClicked_) {
+        const auto [start, end] = *lineClicked_;
+        if (at >= start && at <= end) {
+            Select(start, end);
+        } else if (at < end) {
+            Select(end, text_.LineStart(text_.LineOf(at)));
+        } else {
+            const Pos line = text_.LineOf(at);
+            Select(start, std::min(text_.LineEnd(line) + 1, text_.Size()));
+        }
+        return;
+    }
+    if (!wordClicked_) {
         MoveCaret(at, true);
         return;
     }
-    const auto [from, to] = WordAround(at);
-    if (at < wordDrag_->first) {
-        Select(wordDrag_->second, from);
-    } else {
-        Select(wordDrag_->first, std::max(to, wordDrag_->second));
+    const auto [start, end] = *wordClicked_;
+    if (at >= start && at <= end) {
+        Select(start, end);
+        return;
     }
+    // The word there, if the pointer is over it: the selection goes to its
+    // nearer edge, keeping the word first clicked on.
+    const auto [from, to] = WordAround(at);
+    if (from == to || text_.LineOf(from) != text_.LineOf(to)) return;
+    const Pos line = text_.LineOf(from);
+    const double left = kMargin + XOf(line, from) - ScrollX();
+    const double right = kMargin + XOf(line, to) - ScrollX();
+    if (x < std::min(left, right) || x > std::max(left, right)) return;
+    const Pos anchor = at < start ? end : start;
+    Select(anchor, std::abs(x - left) < std::abs(right - x) ? from : to);
 }
 
 void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const Pos at = PositionAt(event->position());
     const auto [from, to] = WordAround(at);
+    dragFrom_.reset();  // a press in the selection starts no drag then
     Select(from, to);
     ShareSelection();
     selecting_ = true;
-    wordDrag_.emplace(from, to);
+    if (from != to) {
+        wordClicked_.emplace(from, to);
+    } else {
+        wordClicked_.reset();
+    }
+    lineClicked_.reset();
     lastDoubleClick_.start();
     doubleClickAt_ = event->position();
     ChooseLine(at);
@@ -1711,7 +1769,7 @@ void MemoWidget::timerEvent(QTimerEvent* event) {
             horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
         const QPointF inside(std::clamp<double>(point.x(), area.left(), area.right()),
                              std::clamp<double>(point.y(), area.top(), area.bottom()));
-        DragTo(PositionAt(inside));
+        DragTo(PositionAt(inside), inside.x());
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

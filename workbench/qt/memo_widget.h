@@ -233,7 +233,7 @@ private:
     Pos PreviousWord(Pos at) const;
     std::pair<Pos, Pos> WordAround(Pos at) const;
     void ChooseLine(Pos at);
-    void DragTo(Pos at);
+    void DragTo(Pos at, double x);
     void RestartBlink();
 
     const LineLayout& Layout(Pos line) const;
@@ -272,8 +272,11 @@ private:
     bool caretShown_ = true;
     QBasicTimer autoScroll_;
     bool selecting_ = false;
-    std::optional<std::pair<Pos, Pos>> wordDrag_;  // the word double-clicked, while dragging
-    std::optional<QPointF> dragFrom_;              // a press in the selection that may start a drag
+    // The word double-clicked and the line triple-clicked, which a drag or
+    // Shift+click extends, until a click without Shift.
+    std::optional<std::pair<Pos, Pos>> wordClicked_;
+    std::optional<std::pair<Pos, Pos>> lineClicked_;
+    std::optional<QPointF> dragFrom_;  // a press in the selection that may start a drag
     QElapsedTimer lastDoubleClick_;
     QPointF doubleClickAt_;
     std::optional<Pos> dropAt_;
