@@ -243,6 +243,7 @@ protected:
             const QString want = QtShown(), got = MemoShown();
             if (want != got) {
                 const QString sent = Name(keys[i]);
+                failedAt = Name(keys[i]);
                 return QString("key %1 (%2) from %3: QPlainTextEdit %4, memo %5")
                     .arg(i)
                     .arg(sent, Escaped(before), Escaped(want), Escaped(got));
@@ -296,6 +297,7 @@ protected:
 
     QPlainTextEdit qt;
     MemoWidget memo;
+    QString failedAt;  // the step after which Differs last found them apart
 };
 
 TEST_F(Oracle, CharactersTypedAreAllKept) {
@@ -439,6 +441,9 @@ const Case kInputMethods[] = {
      {Type("ab"), Commit("X"), Commit("Y"), Undo, Undo, Undo}},
     {"typing after a commit", "|", {Commit("X"), Type("ab"), Undo, Undo, Redo}},
     {"a commit with a line break", "a|b", {Commit("x\ny"), Undo, Redo}},
+    {"typing after a commit with a line break", "a|b", {Commit("x\ny"), Type("c"), Undo, Undo}},
+    {"typing after a commit", "a|b", {Commit("xy"), Type("c"), Undo, Undo}},
+    {"typing after a replacing commit", "ab|", {Commit("xy", -1, 1), Type("c"), Undo, Undo}},
     {"a replacement undone", "abcd|", {Commit("XY", -3, 2), Undo, Redo}},
     {"a preedit over a selection removes it",
      "a^bc|d",
@@ -498,6 +503,10 @@ const Case kMouse[] = {
      "|a\xE2\x80\x8B"
      "b \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 c",
      {Click(Mouse::Double, 1), Click(Mouse::Double, 5)}},
+    {"a double click at the end after punctuation", "|ab.", {Click(Mouse::Double, 3)}},
+    {"a double-click drag at the end after punctuation",
+     "|ab.",
+     {DragTo(3, 3, 1, Mouse::DoubleDrag)}},
     {"a triple click selects the line",
      "|ab cd\nef",
      {Click(Mouse::Triple, 1), Click(Mouse::Triple, 8)}},
@@ -519,6 +528,10 @@ const Case kMouse[] = {
     {"Up and Down after Shift+Down to the end",
      "ab|c\nde",
      {{Qt::Key_Down, Shift}, {Qt::Key_Down, Shift}, Up, Down, {Qt::Key_Up, Shift}}},
+    {"Up after Shift+Down jumped to the end",
+     "a|bc\ndefgh",
+     {Down, {Qt::Key_Down, Shift}, Up, Down, Up}},
+    {"Down after Shift+Up jumped to the start", "abcde\nab|c", {Up, {Qt::Key_Up, Shift}, Down, Up}},
 };
 
 class OracleCases : public Oracle, public testing::WithParamInterface<Case> {};
@@ -676,6 +689,178 @@ TEST_F(Oracle, AccessibleCharacterBoxes) {
     EXPECT_TRUE(got->characterRect(-1).isEmpty());
 }
 
+// A random step of every kind the editors take: keys, typing, an input
+// method's commits (with replacement ranges), preedits and selections, and
+// the mouse (clicks, Shift+clicks, double and triple clicks, clicks outside
+// the text, drags).
+// A preedit is followed by its commit or its end, as input methods end it
+// before any other key reaches the editor (keys with a preedit shown move
+// through it in QPlainTextEdit's layout).
+Key RandomStep(std::mt19937& random, bool& preediting, bool drags = true) {
+    static const char* typed[] = {"a",
+                                  " ",
+                                  ".",
+                                  "\xC3\xA9",
+                                  "\xD0\xB6",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xE2\x80\x8D",
+                                  "\xCC\x81",
+                                  "\xD8\xB4",
+                                  "\xE6\xBC\xA2",
+                                  "(",
+                                  "_"};
+    static const Key keys[] = {Left,
+                               Right,
+                               Up,
+                               Down,
+                               Home,
+                               End,
+                               WordLeft,
+                               WordRight,
+                               SelectLeft,
+                               SelectRight,
+                               SelectWordRight,
+                               {Qt::Key_Up, Shift},
+                               {Qt::Key_Down, Shift},
+                               {Qt::Key_Home, Ctrl},
+                               {Qt::Key_End, Ctrl | Shift},
+                               Backspace,
+                               Delete,
+                               Enter,
+                               Tab,
+                               {Qt::Key_Backspace, Ctrl},
+                               {Qt::Key_Delete, Ctrl},
+                               Undo,
+                               Undo,
+                               Redo,
+                               SelectAll,
+                               CutKey,
+                               CopyKey};
+    static const char* commits[] = {"X", "yz", "", "\xD0\xB6", "\xF0\x9F\x98\x80", "a\nb"};
+    static const char* preedits[] = {"", "p", "pq"};
+    static_cast<void>(preedits[0]);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    if (preediting) {
+        preediting = false;
+        return pick(2) ? Commit(commits[pick(std::size(commits))], pick(5) - 2, pick(3))
+                       : Preedit("");
+    }
+    switch (pick(10)) {
+        case 0:
+        case 1:
+            return Type(typed[pick(std::size(typed))]);
+        case 2:
+            return Commit(commits[pick(std::size(commits))], pick(9) - 4, pick(5));
+        case 3:
+            if (pick(3) == 0) return ImSelect(pick(8), pick(4));
+            preediting = true;
+            return Preedit(preedits[1 + pick(2)]);
+        case 4: {
+            static const Mouse::Kind kinds[] = {Mouse::Single, Mouse::Single, Mouse::Double,
+                                                Mouse::Triple, Mouse::Below,  Mouse::Above};
+            const Mouse::Kind kind = kinds[pick(std::size(kinds))];
+            return Click(kind, pick(40), drags && pick(3) == 0 ? Shift : Qt::NoModifier,
+                         kind == Mouse::Below || kind == Mouse::Above ? pick(300) : 1 + pick(3));
+        }
+        case 5:
+            if (!drags) return Click(Mouse::Single, pick(40));
+            return DragTo(pick(40), pick(40), 1, pick(2) ? Mouse::DoubleDrag : Mouse::Drag);
+        default:
+            return keys[pick(std::size(keys))];
+    }
+}
+
+const char* const kRandomStart =
+    "|abc def\n  foo.bar(1, 2);  x\n\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD e\xCC\x81 x\t"
+    "\xE6\xBC\xA2\xE5\xAD\x97\n\nend.";
+
+// A seeded run of steps of every kind.
+TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
+    Start(QString::fromUtf8(kRandomStart));
+    std::mt19937 random(20270102);
+    QStringList recent;
+    bool preediting = false;
+    for (int i = 0; i < 1500; ++i) {
+        // No drags and no Shift+clicks: where the differences left are (see
+        // the README), which the campaign still makes.
+        const Key key = RandomStep(random, preediting, false);
+        const QString differs = Differs({key});
+        ASSERT_EQ(differs, QString()) << "step " << i << ", after:\n"
+                                      << recent.join('\n').toStdString();
+        recent.push_back(QString("%1: %2").arg(Name(key), Escaped(QtShown())));
+        if (recent.size() > 16) recent.pop_front();
+    }
+}
+
+// Whether each preedit is followed by its commit or end, as RandomStep
+// makes them.
+bool Realistic(const std::vector<Key>& steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const bool open = steps[i].im && *steps[i].im->preedit;
+        if (!open) continue;
+        if (i + 1 == steps.size()) return false;
+        const Key& next = steps[i + 1];
+        if (!next.im || *next.im->preedit || next.im->selectFrom >= 0) return false;
+    }
+    return true;
+}
+
+// The campaign: random runs, each shrunk to the fewest steps that still
+// part the editors when they part.
+class Campaign : public Oracle {
+public:
+    void TestBody() override {}
+    // With `drags` false, no drags and no Shift+clicks, as the test's own
+    // random run.
+    int Run(const std::vector<std::pair<unsigned, int>>& runs, bool drags) {
+        SetUp();
+        const QString start = QString::fromUtf8(kRandomStart);
+        int apart = 0;
+        for (const auto& [seed, count] : runs) {
+            std::mt19937 random(seed);
+            std::vector<Key> steps;
+            bool preediting = false;
+            for (int i = 0; i < count; ++i) steps.push_back(RandomStep(random, preediting, drags));
+            QApplication::clipboard()->setText("clip\nboard");
+            Start(start);
+            const QString differs = Differs(steps);
+            if (differs.isEmpty()) {
+                printf("seed %u, %d steps: the same\n", seed, count);
+                continue;
+            }
+            ++apart;
+            printf("seed %u, %d steps: %s\n", seed, count, qPrintable(differs));
+            // Shrunk to the same kind of step parting them.
+            const QString failing = failedAt;
+            // Drops runs of steps, halving their length, while the editors
+            // still part.
+            for (size_t chunk = std::max<size_t>(steps.size() / 2, 1);; chunk /= 2) {
+                for (size_t from = 0; from + chunk <= steps.size();) {
+                    std::vector<Key> fewer = steps;
+                    fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(from),
+                                fewer.begin() + static_cast<std::ptrdiff_t>(from + chunk));
+                    QApplication::clipboard()->setText("clip\nboard");
+                    Start(start);
+                    if (Realistic(fewer) && !Differs(fewer).isEmpty() && failedAt == failing) {
+                        steps = std::move(fewer);
+                    } else {
+                        from += chunk;
+                    }
+                }
+                if (chunk == 1) break;
+            }
+            QApplication::clipboard()->setText("clip\nboard");
+            Start(start);
+            printf("  shrunk to %zu steps from %s:\n", steps.size(), qPrintable(Escaped(start)));
+            for (const Key& step : steps) printf("    %s\n", qPrintable(Name(step)));
+            printf("  %s\n", qPrintable(Differs(steps)));
+        }
+        printf("%zu runs, %d apart\n", runs.size(), apart);
+        TearDown();
+        return apart ? 1 : 0;
+    }
+};
+
 // Where the memo means to differ: what it does instead, and why.
 TEST_F(Oracle, IntendedDifferences) {
     // PageDown and PageUp move the caret a page of the memo's lines and the
@@ -703,9 +888,19 @@ TEST_F(Oracle, IntendedDifferences) {
 
 }  // namespace
 
+// workbench_memo_oracle_test --campaign SEED STEPS [SEED STEPS...]: random
+// runs of steps of every kind instead of the tests (exit 1 when the editors
+// parted in any; each such run is shrunk and printed).
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--campaign") {
+        std::vector<std::pair<unsigned, int>> runs;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            runs.emplace_back(static_cast<unsigned>(std::stoul(argv[i])), std::stoi(argv[i + 1]));
+        }
+        return Campaign().Run(runs, !qEnvironmentVariableIsSet("MEMO_CAMPAIGN_NO_DRAGS"));
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

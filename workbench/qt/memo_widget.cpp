@@ -560,6 +560,9 @@ void MemoWidget::ReplaceAll(TextStore&& text) {
     AddOrigins(0, text_.Size());
     caret_ = anchor_ = 0;
     goalX_ = -1;
+    preedit_.clear();  // a new text has no input method's preedit
+    wordClicked_.reset();
+    lineClicked_.reset();
     if (Told()) Announce(0, View(before), View(PlainText()));
     TextChanged(0, text_.LineCount() - 1);
     horizontalScrollBar()->setValue(0);
@@ -722,6 +725,13 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     if (last && !lineBreak && kind == Kind::Typing) {
         join = last->length > 0 && last->at + last->length == from && text_.At(from - 1) != u'\n' &&
                OriginAt(from - 1) == nextOrigin_ - 1;
+        // Not an input method's commit of more than one line, which ends
+        // its own undo step in Qt's editors.
+        if (join && last->kind == Kind::InputMethod) {
+            text_.Read(last->at, last->at + last->length, [&](std::u16string_view part) {
+                if (part.find(u'\n') != std::u16string_view::npos) join = false;
+            });
+        }
     } else if (last && !lineBreak && (kind == Kind::Backspace || kind == Kind::Delete)) {
         join = (last->kind == Kind::Backspace || last->kind == Kind::Delete) && last->length == 0 &&
                last->text.find(u'\n') == std::u16string::npos && last->origins.size() == 1 &&
@@ -767,6 +777,7 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     }
     text_.Erase(from, to);
     AddOrigins(from, static_cast<Pos>(with.size()));
+    KeepClicked(from, to - from, static_cast<Pos>(with.size()));
     Announce(from, removed, with);
     if (!removed.empty()) {
         change.text = std::move(held);
@@ -782,8 +793,34 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     emit edited();
 }
 
+// What a double or triple click selected follows an edit as Qt's editors'
+// cursors follow it: the characters removed take their positions to the
+// edit's place, the ones added push on those at it and after; once empty it
+// is gone.
+void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added) {
+    const auto follow = [&](Pos p) {
+        if (p < at) return p;
+        if (p < at + removed)
+            p = at;
+        else
+            p -= removed;
+        return p + added;
+    };
+    for (auto* clicked : {&wordClicked_, &lineClicked_}) {
+        if (!*clicked) continue;
+        const Pos first = follow((*clicked)->first), second = follow((*clicked)->second);
+        if (first == second) {
+            clicked->reset();
+        } else {
+            clicked->emplace(first, second);
+        }
+    }
+}
+
 void MemoWidget::ApplyChange(Change& change) {
     if (change.whole) {
+        wordClicked_.reset();
+        lineClicked_.reset();
         const QString before = Told() ? PlainText() : QString();
         text_.Swap(*change.whole);
         origins_.swap(change.origins);
@@ -795,6 +832,7 @@ void MemoWidget::ApplyChange(Change& change) {
     std::u16string removed = text_.Slice(change.at, change.at + change.length);
     text_.Insert(change.at + change.length, change.text);
     text_.Erase(change.at, change.at + change.length);
+    KeepClicked(change.at, change.length, static_cast<Pos>(change.text.size()));
     std::vector<Origin> out = TakeOrigins(change.at, change.at + change.length);
     PutOrigins(change.at, change.origins);
     change.origins = std::move(out);
@@ -813,11 +851,18 @@ void MemoWidget::Undo() {
     if (readOnly_ || undo_.empty()) return;
     const unsigned group = undo_.back().group;
     Pos caret = 0, anchor = 0;
+    // An input method's event, one edit block in Qt's editors: the caret
+    // follows what the undo takes out and puts back, as a cursor in the
+    // text does.
+    const bool block = undo_.back().kind == Kind::InputMethod;
+    Pos follow = block ? undo_.back().caretAfter : caret_;
     while (!undo_.empty() && undo_.back().group == group) {
         Change& change = undo_.back();
+        const Pos at = change.at, removed = change.length;
+        const auto added = static_cast<Pos>(change.text.size());
         ApplyChange(change);
-        const bool before = change.whole || change.kind == Kind::InputMethod;
-        caret = before ? change.caretBefore : caret_;
+        if (follow >= at) follow = std::max(at, follow - removed) + added;
+        caret = change.whole ? change.caretBefore : block ? follow : caret_;
         anchor = change.whole ? change.anchorBefore : caret;
         redo_.push_back(std::move(change));
         undo_.pop_back();
@@ -1111,7 +1156,10 @@ bool MemoWidget::MoveKey(QKeyEvent* event) {
                           : m.step == Step::PreviousPage ? -VisibleLines()
                                                          : 0;
         if (lines != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
-        MoveCaret(to, select, vertical);
+        // Up or Down that jumped to the start or the end of the text (no
+        // line further) takes the column it came to, as in Qt's editors.
+        const bool jumped = vertical && lines == 0 && text_.LineOf(to) == text_.LineOf(caret_);
+        MoveCaret(to, select, vertical && !jumped);
         return true;
     }
     if (event->matches(QKeySequence::SelectAll)) {
@@ -1610,7 +1658,9 @@ void MemoWidget::mousePressEvent(QMouseEvent* event) {
         (point - doubleClickAt_).manhattanLength() <
             QGuiApplication::styleHints()->startDragDistance()) {
         lastDoubleClick_.invalidate();
-        const Pos line = text_.LineOf(PositionAt(point));
+        // The caret's line, which the double-click put there, as Qt's
+        // editors take it.
+        const Pos line = text_.LineOf(caret_);
         Select(text_.LineStart(line), std::min(text_.LineEnd(line) + 1, text_.Size()));
         lineClicked_.emplace(anchor_, caret_);
         selecting_ = true;
@@ -1845,6 +1895,7 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
             for (size_t i = changes; i < undo_.size(); ++i) {
                 undo_[i].group = group;
                 undo_[i].kind = Kind::InputMethod;
+                undo_[i].caretAfter = caret_;
             }
         }
     });

@@ -176,6 +176,7 @@ private:
         std::vector<Origin> origins;  // of `text`, or of `whole`
         Pos caretBefore = 0;
         Pos anchorBefore = 0;
+        Pos caretAfter = 0;  // of an input method's event, where it left the caret
         Kind kind = Kind::Other;
         unsigned group = 0;
     };
@@ -234,6 +235,7 @@ private:
     std::pair<Pos, Pos> WordAround(Pos at) const;
     void ChooseLine(Pos at);
     void DragTo(Pos at, double x);
+    void KeepClicked(Pos at, Pos removed, Pos added);
     void RestartBlink();
 
     const LineLayout& Layout(Pos line) const;
