@@ -884,6 +884,17 @@ TEST_F(Oracle, IntendedDifferences) {
     QApplication::clipboard()->setText("xyz");
     for (const Key& key : {PasteKey, Undo}) Send(&memo, key);
     EXPECT_EQ(MemoShown(), "|abc\ndef");
+
+    // For assistive technology a line ends at a line break only: U+2028
+    // stays a character of its line, where QPlainTextEdit's line stops.
+    Start(
+        QString::fromUtf8("|ab\xE2\x80\xA8"
+                          "cd"));
+    int start = 0, end = 0;
+    QAccessible::queryAccessibleInterface(&memo)->textInterface()->textAtOffset(
+        0, QAccessible::LineBoundary, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 5);
 }
 
 }  // namespace
