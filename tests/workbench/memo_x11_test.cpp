@@ -183,15 +183,55 @@ private:
             return {};
         }
         for (QWidget* editor : {static_cast<QWidget*>(&qt), static_cast<QWidget*>(&memo)}) {
-            QString error = Focus(editor);
-            if (error.isEmpty()) error = Send(step);
-            if (error.isEmpty()) error = Settle(editor);
-            if (!error.isEmpty()) return error;
+            const QString before = Shown(editor);
+            for (int attempt = 0;; ++attempt) {
+                QString error = Focus(editor);
+                if (error.isEmpty()) error = Send(step, attempt);
+                if (error.isEmpty()) error = Settle(editor);
+                if (!error.isEmpty()) return error;
+                // xdotool binds what the layout lacks to a spare key and
+                // unbinds it again on its own time: a program that reads
+                // the keymap after that (a loaded machine) gets no character.
+                // That is the server's race, not the editor's: the step goes
+                // again, slower, from where it started.
+                if (step.kind != Step::Type || attempt == 3 ||
+                    Shown(editor) == Typed(before, step.args.front())) {
+                    break;
+                }
+                Restore(editor, before);
+            }
         }
         return {};
     }
 
-    QString Send(const Step& step) {
+    QString Shown(QWidget* editor) const { return editor == &qt ? QtShown() : MemoShown(); }
+
+    // The marked text with the characters typed at the caret, over the
+    // selection.
+    static QString Typed(const QString& marks, const QString& typed) {
+        const marked::Unmarked was = marked::Unmark(marks);
+        const qsizetype from = std::min(was.caret, was.anchor),
+                        to = std::max(was.caret, was.anchor);
+        QString text = was.text;
+        text.replace(from, to - from, typed);
+        return marked::Marked(text, from + typed.size(), from + typed.size());
+    }
+
+    void Restore(QWidget* editor, const QString& marks) {
+        const marked::Unmarked was = marked::Unmark(marks);
+        if (editor == &qt) {
+            qt.setPlainText(was.text);
+            QTextCursor cursor = qt.textCursor();
+            cursor.setPosition(static_cast<int>(was.anchor));
+            cursor.setPosition(static_cast<int>(was.caret), QTextCursor::KeepAnchor);
+            qt.setTextCursor(cursor);
+        } else {
+            memo.SetPlainText(was.text);
+            memo.Select(was.anchor, was.caret);
+        }
+    }
+
+    QString Send(const Step& step, int attempt) {
         switch (step.kind) {
             case Step::Keys: {
                 QStringList args{"key", "--delay", "5"};
@@ -200,7 +240,8 @@ private:
                 return {};
             }
             case Step::Type: {
-                if (Run(xdotool_, {"type", "--delay", "40", step.args.front()}) != 0) {
+                const QString delay = QString::number(40 << (2 * attempt));
+                if (Run(xdotool_, {"type", "--delay", delay, step.args.front()}) != 0) {
                     return "xdotool type failed";
                 }
                 return {};
