@@ -861,6 +861,24 @@ public:
     }
 };
 
+// A lone surrogate (which UTF-8 cannot carry) before right-to-left text.
+TEST_F(Oracle, ALoneSurrogateBeforeRightToLeftText) {
+    for (const char* before : {"|x", "|", "| "}) {
+        for (const char16_t lone : {u'\xD800', u'\xDC00'}) {
+            QString text = before;
+            text += QChar(lone);
+            text += QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD abc");
+            Start(text);
+            EXPECT_EQ(Differs({Right, Right, Right, Right, Left, Left, End, Left, Left, Home,
+                               SelectRight, SelectRight, Delete, Backspace}),
+                      QString());
+            Start(text);
+            EXPECT_EQ(Differs({{Qt::Key_Right, Ctrl}, {Qt::Key_Right, Ctrl}, {Qt::Key_Left, Ctrl}}),
+                      QString());
+        }
+    }
+}
+
 // Where the memo means to differ: what it does instead, and why.
 TEST_F(Oracle, IntendedDifferences) {
     // PageDown and PageUp move the caret a page of the memo's lines and the

@@ -1031,6 +1031,12 @@ bool MemoWidget::RightToLeft(Pos line) const {
     text_.Read(text_.LineStart(line), text_.LineEnd(line), [&](std::u16string_view part) {
         for (const char16_t c : part) {
             if (found) return;
+            // A surrogate alone is a letter that runs left to right, as
+            // Unicode and Qt take it.
+            if (high && !IsLow(c)) {
+                found = false;
+                return;
+            }
             if (IsHigh(c)) {
                 high = c;
                 continue;
@@ -1050,7 +1056,7 @@ bool MemoWidget::RightToLeft(Pos line) const {
             }
         }
     });
-    return found.value_or(false);
+    return found.value_or(false);  // a high surrogate last: left to right too
 }
 
 // The word a double-click selects, as Qt's editors select it
