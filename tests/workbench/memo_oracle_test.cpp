@@ -133,18 +133,25 @@ protected:
         memo.Select(start.anchor, start.caret);
     }
 
-    // Where a position of the text is in the editor's viewport.
+    // Where a position of the text is in the editor's viewport: a quarter
+    // of the way into the character there (at least dx pixels), so that
+    // both editors' rounding of their characters' edges takes it to the
+    // same position.
     static QPoint PointOf(QWidget* editor, int at, int dx) {
-        QRect rect;
-        if (auto* qt = qobject_cast<QPlainTextEdit*>(editor)) {
-            QTextCursor cursor(qt->document());
-            cursor.setPosition(std::clamp(at, 0, qt->document()->characterCount() - 1));
-            rect = qt->cursorRect(cursor);
-        } else {
+        const auto rectAt = [&](int position) {
+            if (auto* qt = qobject_cast<QPlainTextEdit*>(editor)) {
+                QTextCursor cursor(qt->document());
+                cursor.setPosition(std::clamp(position, 0, qt->document()->characterCount() - 1));
+                return qt->cursorRect(cursor);
+            }
             auto* memo = static_cast<MemoWidget*>(editor);
-            rect = memo->RectAt(std::clamp<Pos>(at, 0, memo->Text().Size()));
-        }
-        return QPoint(rect.left() + dx, rect.center().y());
+            return memo->RectAt(std::clamp<Pos>(position, 0, memo->Text().Size()));
+        };
+        const QRect rect = rectAt(at), next = rectAt(at + 1);
+        const int into = next.top() == rect.top() && next.left() > rect.left()
+                             ? std::max(1, (next.left() - rect.left()) / 4)
+                             : 1;
+        return QPoint(rect.left() + std::min(dx, into), rect.center().y());
     }
 
     static void SendMouse(QWidget* to, const Mouse& mouse) {
@@ -483,6 +490,9 @@ const Case kOddKeys[] = {
 
 // The mouse, in each editor's own rows.
 const Case kMouse[] = {
+    {"a click after typing",
+     "|abc def\n  foo.bar(1, 2);  x\nend.",
+     {Type("\xD0\xB6"), Click(Mouse::Single, 11, Qt::NoModifier, 2)}},
     {"clicks",
      "|abc def\nghi",
      {Click(Mouse::Single, 2), Click(Mouse::Single, 9), Click(Mouse::Single, 5, Shift)}},
