@@ -19,6 +19,7 @@ Needs Debian's xvfb, at-spi2-core, dbus, python3-gi and gir1.2-atspi-2.0
 """
 import os
 import select
+import signal
 import shutil
 import subprocess
 import sys
@@ -72,7 +73,8 @@ def inside_session(app):
     if not os.access(LAUNCHER, os.X_OK):
         fail(LAUNCHER + " is missing (Debian package at-spi2-core)")
     screen, display = start_screen()
-    launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"],
+    # In a process group of its own: the bus daemon it starts goes with it.
+    launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], start_new_session=True,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     texts = tempfile.NamedTemporaryFile(suffix=".txt", delete=False)
     texts.write("\x1e".join(TEXTS).encode())
@@ -88,7 +90,10 @@ def inside_session(app):
     finally:
         program.kill()
         program.wait()
-        launcher.kill()
+        try:
+            os.killpg(launcher.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
         launcher.wait()
         screen.kill()
         screen.wait()
