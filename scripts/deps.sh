@@ -13,6 +13,8 @@ packages=(
     hyperfine time
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     wine64 wine32:i386 dpkg-dev xvfb libx11-dev libxtst-dev qt6-qpa-plugins
+    xdotool x11-xkb-utils
+    at-spi2-core dbus python3-gi gir1.2-atspi-2.0
     acl
     python3 file lintian desktop-file-utils man-db
     clang clang-14 libclang-rt-14-dev locales

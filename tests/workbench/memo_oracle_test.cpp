@@ -4,14 +4,19 @@
 // case says so and why.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -30,14 +35,68 @@ using Pos = MemoWidget::Pos;
 const auto Ctrl = Qt::ControlModifier;
 const auto Shift = Qt::ShiftModifier;
 
-// A key, or characters typed one key each.
-struct Key {
-    Qt::Key key = Qt::Key_unknown;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    const char* typed = nullptr;
+// What an input method sends: text committed in place of a range counted
+// from the caret, a preedit, a selection from the start of the caret's line.
+struct Im {
+    const char* commit = "";
+    int start = 0;
+    int length = 0;
+    const char* preedit = "";
+    int selectFrom = -1;
+    int selectLength = 0;
 };
 
+// A click, a double or triple click, or a drag, in each editor at the same
+// place of the text in its own rows (at a position, dx pixels right of its
+// caret's place there), or below the last line or in the top margin.
+struct Mouse {
+    enum Kind { Single, Double, Triple, Drag, Below, Above, DoubleDrag } kind;
+    int at;
+    int dx;
+    Qt::KeyboardModifiers modifiers;
+    int to;
+};
+
+// A key, or characters typed one key each, or an input method's event.
+struct Key {
+    Key(Qt::Key key = Qt::Key_unknown, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+        const char* typed = nullptr)
+        : key(key), modifiers(modifiers), typed(typed) {}
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* typed;
+    std::optional<Im> im;
+    QString text;  // a key's text other than its own (with key code 0, say)
+    std::optional<Mouse> mouse;
+};
+
+Key Click(Mouse::Kind kind, int at, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int dx = 1) {
+    Key key;
+    key.mouse = Mouse{kind, at, dx, modifiers, 0};
+    return key;
+}
+Key DragTo(int from, int to, int dx = 1, Mouse::Kind kind = Mouse::Drag) {
+    Key key;
+    key.mouse = Mouse{kind, from, dx, Qt::NoModifier, to};
+    return key;
+}
+
 Key Type(const char* typed) { return {Qt::Key_unknown, Qt::NoModifier, typed}; }
+Key WithIm(const Im& im) {
+    Key key;
+    key.im = im;
+    return key;
+}
+Key Commit(const char* commit, int start = 0, int length = 0) {
+    return WithIm({commit, start, length, "", -1, 0});
+}
+Key Preedit(const char* preedit) { return WithIm({"", 0, 0, preedit, -1, 0}); }
+Key ImSelect(int from, int length) { return WithIm({"", 0, 0, "", from, length}); }
+Key KeyWithText(Qt::Key code, const char* text) {
+    Key key(code);
+    key.text = QString::fromUtf8(text);
+    return key;
+}
 
 using marked::Marked;
 
@@ -74,8 +133,87 @@ protected:
         memo.Select(start.anchor, start.caret);
     }
 
+    // Where a position of the text is in the editor's viewport: a quarter
+    // of the way into the character there (at least dx pixels), so that
+    // both editors' rounding of their characters' edges takes it to the
+    // same position.
+    static QPoint PointOf(QWidget* editor, int at, int dx) {
+        const auto rectAt = [&](int position) {
+            if (auto* qt = qobject_cast<QPlainTextEdit*>(editor)) {
+                QTextCursor cursor(qt->document());
+                cursor.setPosition(std::clamp(position, 0, qt->document()->characterCount() - 1));
+                return qt->cursorRect(cursor);
+            }
+            auto* memo = static_cast<MemoWidget*>(editor);
+            return memo->RectAt(std::clamp<Pos>(position, 0, memo->Text().Size()));
+        };
+        const QRect rect = rectAt(at), next = rectAt(at + 1);
+        const int into = next.top() == rect.top() && next.left() > rect.left()
+                             ? std::max(1, (next.left() - rect.left()) / 4)
+                             : 1;
+        return QPoint(rect.left() + std::min(dx, into), rect.center().y());
+    }
+
+    static void SendMouse(QWidget* to, const Mouse& mouse) {
+        QWidget* view = static_cast<QAbstractScrollArea*>(to)->viewport();
+        QPoint point = PointOf(to, mouse.at, mouse.dx);
+        if (mouse.kind == Mouse::Below) point = QPoint(mouse.dx, view->height() - 3);
+        if (mouse.kind == Mouse::Above) point = QPoint(mouse.dx, 1);
+        switch (mouse.kind) {
+            case Mouse::Single:
+            case Mouse::Below:
+            case Mouse::Above:
+                QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
+                break;
+            case Mouse::Double:
+                QTest::mouseDClick(view, Qt::LeftButton, mouse.modifiers, point);
+                break;
+            case Mouse::Triple:
+                QTest::mouseDClick(view, Qt::LeftButton, mouse.modifiers, point);
+                QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
+                break;
+            case Mouse::Drag:
+            case Mouse::DoubleDrag: {
+                const QPoint end = PointOf(to, mouse.to, mouse.dx);
+                QTest::mousePress(view, Qt::LeftButton, mouse.modifiers, point);
+                if (mouse.kind == Mouse::DoubleDrag) {
+                    QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, point);
+                    QTest::mousePress(view, Qt::LeftButton, mouse.modifiers, point);
+                    QMouseEvent twice(QEvent::MouseButtonDblClick, point, view->mapToGlobal(point),
+                                      Qt::LeftButton, Qt::LeftButton, mouse.modifiers);
+                    QCoreApplication::sendEvent(view, &twice);
+                }
+                QMouseEvent move(QEvent::MouseMove, end, view->mapToGlobal(end), Qt::NoButton,
+                                 Qt::LeftButton, mouse.modifiers);
+                QCoreApplication::sendEvent(view, &move);
+                QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, end);
+                break;
+            }
+        }
+    }
+
     static void Send(QWidget* to, const Key& key) {
         to->setFocus();
+        if (key.mouse) {
+            SendMouse(to, *key.mouse);
+            return;
+        }
+        if (key.im) {
+            QList<QInputMethodEvent::Attribute> attributes;
+            if (key.im->selectFrom >= 0) {
+                attributes.append({QInputMethodEvent::Selection, key.im->selectFrom,
+                                   key.im->selectLength, QVariant()});
+            }
+            QInputMethodEvent event(QString::fromUtf8(key.im->preedit), attributes);
+            event.setCommitString(QString::fromUtf8(key.im->commit), key.im->start, key.im->length);
+            QCoreApplication::sendEvent(to, &event);
+            return;
+        }
+        if (!key.text.isEmpty()) {
+            QTest::sendKeyEvent(QTest::Press, to, key.key, key.text, key.modifiers);
+            QTest::sendKeyEvent(QTest::Release, to, key.key, key.text, key.modifiers);
+            return;
+        }
         if (!key.typed) {
             QTest::keyClick(to, key.key, key.modifiers);
             return;
@@ -112,6 +250,7 @@ protected:
             const QString want = QtShown(), got = MemoShown();
             if (want != got) {
                 const QString sent = Name(keys[i]);
+                failedAt = Name(keys[i]);
                 return QString("key %1 (%2) from %3: QPlainTextEdit %4, memo %5")
                     .arg(i)
                     .arg(sent, Escaped(before), Escaped(want), Escaped(got));
@@ -122,6 +261,29 @@ protected:
     }
 
     static QString Name(const Key& key) {
+        if (key.im) {
+            return QString("im(commit %1 at %2 length %3, preedit %4, select %5+%6)")
+                .arg(Escaped(QString::fromUtf8(key.im->commit)))
+                .arg(key.im->start)
+                .arg(key.im->length)
+                .arg(Escaped(QString::fromUtf8(key.im->preedit)))
+                .arg(key.im->selectFrom)
+                .arg(key.im->selectLength);
+        }
+        if (!key.text.isEmpty()) {
+            return QString("key %1 with text %2").arg(key.key).arg(Escaped(key.text));
+        }
+        if (key.mouse) {
+            static const char* kinds[] = {"click",       "double click", "triple click",     "drag",
+                                          "click below", "click above",  "double-click drag"};
+            return QString("%1 at %2 (+%3 px)%4%5")
+                .arg(kinds[key.mouse->kind])
+                .arg(key.mouse->at)
+                .arg(key.mouse->dx)
+                .arg(key.mouse->kind == Mouse::Drag ? QString(" to %1").arg(key.mouse->to)
+                                                    : QString())
+                .arg(key.mouse->modifiers & Shift ? " with Shift" : "");
+        }
         return key.typed ? Escaped(QString::fromUtf8(key.typed))
                          : QKeySequence(key.key | key.modifiers).toString();
     }
@@ -142,6 +304,7 @@ protected:
 
     QPlainTextEdit qt;
     MemoWidget memo;
+    QString failedAt;  // the step after which Differs last found them apart
 };
 
 TEST_F(Oracle, CharactersTypedAreAllKept) {
@@ -272,6 +435,115 @@ const Case kUndo[] = {
     {"lines typed at the end", "ab|", {Enter, Enter, Type("cd"), Undo, Undo, Undo, Undo, Redo}},
 };
 
+// Input methods' commits and preedits, as QPlainTextEdit takes them.
+const Case kInputMethods[] = {
+    {"a commit before the caret", "abc|", {Commit("X", -2, 0)}},
+    {"a commit over a selection counts from its start", "a^bc|d", {Commit("X", -1, 2)}},
+    {"a range outside the text is not moved to", "|,", {Commit("_", -2, 2)}},
+    {"a commit replacing a character before the caret", "abcd|", {Commit("X", -3, 1)}},
+    {"a commit after the caret", "|abcd", {Commit("X", 2, 1), Commit("Y", 1, 0)}},
+    {"a commit reaching past the end", "ab|c", {Commit("X", 0, 5), Commit("Y", -5, 1)}},
+    {"each commit its own undo step",
+     "|",
+     {Type("ab"), Commit("X"), Commit("Y"), Undo, Undo, Undo}},
+    {"typing after a commit", "|", {Commit("X"), Type("ab"), Undo, Undo, Redo}},
+    {"a commit with a line break", "a|b", {Commit("x\ny"), Undo, Redo}},
+    {"typing after a commit with a line break", "a|b", {Commit("x\ny"), Type("c"), Undo, Undo}},
+    {"typing after a commit", "a|b", {Commit("xy"), Type("c"), Undo, Undo}},
+    {"typing after a replacing commit", "ab|", {Commit("xy", -1, 1), Type("c"), Undo, Undo}},
+    {"a replacement undone", "abcd|", {Commit("XY", -3, 2), Undo, Redo}},
+    {"a preedit over a selection removes it",
+     "a^bc|d",
+     {Preedit("p"), Preedit("pq"), Commit("r"), Undo, Undo}},
+    {"a preedit, then its commit", "ab|", {Preedit("x"), Preedit(""), Commit("y", -1, 1), Undo}},
+    {"an empty preedit changes nothing", "a^b|", {Preedit(""), Type("c")}},
+    {"the input method selects",
+     "ab\ncd|ef",
+     {ImSelect(1, 2), Type("x"), ImSelect(9, 1), ImSelect(0, 0)}},
+    {"a commit over a selection then undo", "a^bc|d", {Commit("X"), Undo, Redo}},
+};
+
+// Keys beside a line separator (U+2028, which QPlainTextEdit keeps inside
+// its line but lays out as a break), and a key whose text is a tab but whose
+// key code is 0, as some keyboards send it.
+const Case kOddKeys[] = {
+    {"Delete before a line separator and ZWJ", "|\xE2\x80\xA8\xE2\x80\x8D", {Delete, Delete}},
+    {"Delete after a line separator",
+     "a\xE2\x80\xA8|\xE2\x80\x8D"
+     "b",
+     {Delete, Backspace, Backspace}},
+    {"Ctrl+Delete beside a line separator",
+     "|ab\xE2\x80\xA8 cd",
+     {{Qt::Key_Delete, Ctrl}, {Qt::Key_Delete, Ctrl}}},
+    {"Ctrl+Backspace beside a line separator",
+     "ab \xE2\x80\xA8"
+     "cd|",
+     {{Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}}},
+    {"moving across a line separator",
+     "|a\xE2\x80\xA8\xE2\x80\x8D"
+     "b",
+     {Right, Right, Right, Left, Left, WordRight, WordRight, WordLeft, WordLeft}},
+    {"a tab whose key code is 0",
+     "a|b",
+     {KeyWithText(Qt::Key(0), "\t"), KeyWithText(Qt::Key(0), "x")}},
+};
+
+// The mouse, in each editor's own rows.
+const Case kMouse[] = {
+    {"a click after typing",
+     "|abc def\n  foo.bar(1, 2);  x\nend.",
+     {Type("\xD0\xB6"), Click(Mouse::Single, 11, Qt::NoModifier, 2)}},
+    {"clicks",
+     "|abc def\nghi",
+     {Click(Mouse::Single, 2), Click(Mouse::Single, 9), Click(Mouse::Single, 5, Shift)}},
+    {"a click below the last line",
+     "|abc\nde\n",
+     {Click(Mouse::Below, 0, {}, 30), Click(Mouse::Single, 1), Click(Mouse::Below, 0, {}, 1)}},
+    {"a click in the top margin", "abc\nd|e", {Click(Mouse::Above, 0, {}, 20)}},
+    {"double clicks on words",
+     "|foo bar.baz(1, 2)  qux_1 x",
+     {Click(Mouse::Double, 1), Click(Mouse::Double, 4), Click(Mouse::Double, 7),
+      Click(Mouse::Double, 8), Click(Mouse::Double, 11), Click(Mouse::Double, 18),
+      Click(Mouse::Double, 21)}},
+    {"double clicks beside spaces and punctuation",
+     "|ab, cd;  ef!",
+     {Click(Mouse::Double, 2), Click(Mouse::Double, 3), Click(Mouse::Double, 8),
+      Click(Mouse::Double, 12)}},
+    {"a double click on a format character and a ZWJ sequence",
+     "|a\xE2\x80\x8B"
+     "b \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 c",
+     {Click(Mouse::Double, 1), Click(Mouse::Double, 5)}},
+    {"a double click at the end after punctuation", "|ab.", {Click(Mouse::Double, 3)}},
+    {"a double-click drag at the end after punctuation",
+     "|ab.",
+     {DragTo(3, 3, 1, Mouse::DoubleDrag)}},
+    {"a triple click selects the line",
+     "|ab cd\nef",
+     {Click(Mouse::Triple, 1), Click(Mouse::Triple, 8)}},
+    {"Shift+click after a double click extends by words",
+     "|abc def ghi\njkl mno",
+     {Click(Mouse::Double, 5), Click(Mouse::Single, 10, Shift), Click(Mouse::Single, 1, Shift)}},
+    {"Shift+click after a triple click extends by lines",
+     "|abc def\nghi\njkl",
+     {Click(Mouse::Triple, 5), Click(Mouse::Single, 10, Shift)}},
+    {"a drag", "|abc def\nghi", {DragTo(1, 6), DragTo(9, 2)}},
+    {"a drag after a double click goes by words",
+     "|alpha beta\ngamma delta",
+     {DragTo(8, 13, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
+      DragTo(8, 14, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
+      DragTo(8, 1, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
+      DragTo(8, 4, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
+      DragTo(8, 20, 1, Mouse::DoubleDrag), Click(Mouse::Single, 14),
+      DragTo(8, 8, 1, Mouse::DoubleDrag)}},
+    {"Up and Down after Shift+Down to the end",
+     "ab|c\nde",
+     {{Qt::Key_Down, Shift}, {Qt::Key_Down, Shift}, Up, Down, {Qt::Key_Up, Shift}}},
+    {"Up after Shift+Down jumped to the end",
+     "a|bc\ndefgh",
+     {Down, {Qt::Key_Down, Shift}, Up, Down, Up}},
+    {"Down after Shift+Up jumped to the start", "abcde\nab|c", {Up, {Qt::Key_Up, Shift}, Down, Up}},
+};
+
 class OracleCases : public Oracle, public testing::WithParamInterface<Case> {};
 
 TEST_P(OracleCases, TheMemoDoesWhatQPlainTextEditDoes) {
@@ -282,6 +554,9 @@ TEST_P(OracleCases, TheMemoDoesWhatQPlainTextEditDoes) {
 INSTANTIATE_TEST_SUITE_P(Clusters, OracleCases, testing::ValuesIn(kClusters));
 INSTANTIATE_TEST_SUITE_P(Moves, OracleCases, testing::ValuesIn(kMoves));
 INSTANTIATE_TEST_SUITE_P(Undo, OracleCases, testing::ValuesIn(kUndo));
+INSTANTIATE_TEST_SUITE_P(InputMethods, OracleCases, testing::ValuesIn(kInputMethods));
+INSTANTIATE_TEST_SUITE_P(OddKeys, OracleCases, testing::ValuesIn(kOddKeys));
+INSTANTIATE_TEST_SUITE_P(Mouse, OracleCases, testing::ValuesIn(kMouse));
 
 // A long seeded run of keys over mixed text: typing of every kind, moves,
 // selections, deletes, the clipboard, undo and redo.
@@ -351,6 +626,269 @@ TEST_F(Oracle, ARandomRunOfKeys) {
     }
 }
 
+// What assistive technology reads: the text around every offset (out of
+// range included) by every boundary, before, at and after it, as
+// QPlainTextEdit's accessible text answers; each answer at once.
+TEST_F(Oracle, AccessibleTextAnswersAsQPlainTextEdit) {
+    const char* texts[] = {
+        "// x",
+        "",
+        "abc def. Ghi jkl? Mno!\n  foo.bar(baz)  qux_1 2.5\tend\n\nlast line",
+        "x = 1;  // a comment. Another one.\n\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+        "\xD8\xA8\xD9\x83 abc\n\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 e\xCC\x81 "
+        "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x81\x8B \xF0\x9F\x98\x80.\n",
+        "   \n.\n",
+    };
+    const QAccessible::TextBoundaryType types[] = {
+        QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+        QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary,
+    };
+    QAccessibleTextInterface* want = QAccessible::queryAccessibleInterface(&qt)->textInterface();
+    QAccessibleTextInterface* got = QAccessible::queryAccessibleInterface(&memo)->textInterface();
+    ASSERT_TRUE(want && got);
+    for (const char* text : texts) {
+        for (const int caret : {0, 2}) {
+            const QString start = QString::fromUtf8(text);
+            Start(start.left(caret) + "|" + start.mid(caret));
+            ASSERT_EQ(got->characterCount(), want->characterCount());
+            for (int offset = -2; offset <= want->characterCount() + 2; ++offset) {
+                for (const auto type : types) {
+                    for (int way = 0; way < 3; ++way) {
+                        int wantStart = 0, wantEnd = 0, gotStart = 0, gotEnd = 0;
+                        QElapsedTimer took;
+                        took.start();
+                        const auto ask = [&](QAccessibleTextInterface* in, int* from, int* to) {
+                            return way == 0   ? in->textBeforeOffset(offset, type, from, to)
+                                   : way == 1 ? in->textAtOffset(offset, type, from, to)
+                                              : in->textAfterOffset(offset, type, from, to);
+                        };
+                        const QString gotText = ask(got, &gotStart, &gotEnd);
+                        EXPECT_LT(took.elapsed(), 1000);
+                        const QString wantText = ask(want, &wantStart, &wantEnd);
+                        const QString where = QString("%1 at %2 by %3 in %4, caret %5")
+                                                  .arg(way == 0   ? "before"
+                                                       : way == 1 ? "at"
+                                                                  : "after")
+                                                  .arg(offset)
+                                                  .arg(static_cast<int>(type))
+                                                  .arg(Escaped(start))
+                                                  .arg(caret);
+                        EXPECT_EQ(
+                            QString("%1 %2 %3").arg(gotStart).arg(gotEnd).arg(Escaped(gotText)),
+                            QString("%1 %2 %3").arg(wantStart).arg(wantEnd).arg(Escaped(wantText)))
+                            << where.toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A line break's box is at its line's end, the width of a space, as the
+// memo shows it selected; the last line's end has none, as in Qt's editors.
+TEST_F(Oracle, AccessibleCharacterBoxes) {
+    Start("|ab\ncd");
+    QAccessibleTextInterface* got = QAccessible::queryAccessibleInterface(&memo)->textInterface();
+    const QRect b = got->characterRect(1), lineEnd = got->characterRect(2),
+                c = got->characterRect(3);
+    EXPECT_EQ(lineEnd.left(), b.right() + 1);
+    EXPECT_EQ(lineEnd.top(), b.top());
+    EXPECT_LT(lineEnd.width(), 3 * b.width());
+    EXPECT_GT(c.top(), b.top());
+    EXPECT_TRUE(got->characterRect(5).isEmpty());
+    EXPECT_TRUE(got->characterRect(-1).isEmpty());
+}
+
+// A random step of every kind the editors take: keys, typing, an input
+// method's commits (with replacement ranges), preedits and selections, and
+// the mouse (clicks, Shift+clicks, double and triple clicks, clicks outside
+// the text, drags).
+// A preedit is followed by its commit or its end, as input methods end it
+// before any other key reaches the editor (keys with a preedit shown move
+// through it in QPlainTextEdit's layout).
+Key RandomStep(std::mt19937& random, bool& preediting, bool drags = true) {
+    static const char* typed[] = {"a",
+                                  " ",
+                                  ".",
+                                  "\xC3\xA9",
+                                  "\xD0\xB6",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xE2\x80\x8D",
+                                  "\xCC\x81",
+                                  "\xD8\xB4",
+                                  "\xE6\xBC\xA2",
+                                  "(",
+                                  "_"};
+    static const Key keys[] = {Left,
+                               Right,
+                               Up,
+                               Down,
+                               Home,
+                               End,
+                               WordLeft,
+                               WordRight,
+                               SelectLeft,
+                               SelectRight,
+                               SelectWordRight,
+                               {Qt::Key_Up, Shift},
+                               {Qt::Key_Down, Shift},
+                               {Qt::Key_Home, Ctrl},
+                               {Qt::Key_End, Ctrl | Shift},
+                               Backspace,
+                               Delete,
+                               Enter,
+                               Tab,
+                               {Qt::Key_Backspace, Ctrl},
+                               {Qt::Key_Delete, Ctrl},
+                               Undo,
+                               Undo,
+                               Redo,
+                               SelectAll,
+                               CutKey,
+                               CopyKey};
+    static const char* commits[] = {"X", "yz", "", "\xD0\xB6", "\xF0\x9F\x98\x80", "a\nb"};
+    static const char* preedits[] = {"", "p", "pq"};
+    static_cast<void>(preedits[0]);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    if (preediting) {
+        preediting = false;
+        return pick(2) ? Commit(commits[pick(std::size(commits))], pick(5) - 2, pick(3))
+                       : Preedit("");
+    }
+    switch (pick(10)) {
+        case 0:
+        case 1:
+            return Type(typed[pick(std::size(typed))]);
+        case 2:
+            return Commit(commits[pick(std::size(commits))], pick(9) - 4, pick(5));
+        case 3:
+            if (pick(3) == 0) return ImSelect(pick(8), pick(4));
+            preediting = true;
+            return Preedit(preedits[1 + pick(2)]);
+        case 4: {
+            static const Mouse::Kind kinds[] = {Mouse::Single, Mouse::Single, Mouse::Double,
+                                                Mouse::Triple, Mouse::Below,  Mouse::Above};
+            const Mouse::Kind kind = kinds[pick(std::size(kinds))];
+            return Click(kind, pick(40), drags && pick(3) == 0 ? Shift : Qt::NoModifier,
+                         kind == Mouse::Below || kind == Mouse::Above ? pick(300) : 1 + pick(3));
+        }
+        case 5:
+            if (!drags) return Click(Mouse::Single, pick(40));
+            return DragTo(pick(40), pick(40), 1, pick(2) ? Mouse::DoubleDrag : Mouse::Drag);
+        default:
+            return keys[pick(std::size(keys))];
+    }
+}
+
+const char* const kRandomStart =
+    "|abc def\n  foo.bar(1, 2);  x\n\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD e\xCC\x81 x\t"
+    "\xE6\xBC\xA2\xE5\xAD\x97\n\nend.";
+
+// A seeded run of steps of every kind.
+TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
+    Start(QString::fromUtf8(kRandomStart));
+    std::mt19937 random(20270102);
+    QStringList recent;
+    bool preediting = false;
+    for (int i = 0; i < 1500; ++i) {
+        // No drags and no Shift+clicks: where the differences left are (see
+        // the README), which the campaign still makes.
+        const Key key = RandomStep(random, preediting, false);
+        const QString differs = Differs({key});
+        ASSERT_EQ(differs, QString()) << "step " << i << ", after:\n"
+                                      << recent.join('\n').toStdString();
+        recent.push_back(QString("%1: %2").arg(Name(key), Escaped(QtShown())));
+        if (recent.size() > 16) recent.pop_front();
+    }
+}
+
+// Whether each preedit is followed by its commit or end, as RandomStep
+// makes them.
+bool Realistic(const std::vector<Key>& steps) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const bool open = steps[i].im && *steps[i].im->preedit;
+        if (!open) continue;
+        if (i + 1 == steps.size()) return false;
+        const Key& next = steps[i + 1];
+        if (!next.im || *next.im->preedit || next.im->selectFrom >= 0) return false;
+    }
+    return true;
+}
+
+// The campaign: random runs, each shrunk to the fewest steps that still
+// part the editors when they part.
+class Campaign : public Oracle {
+public:
+    void TestBody() override {}
+    // With `drags` false, no drags and no Shift+clicks, as the test's own
+    // random run.
+    int Run(const std::vector<std::pair<unsigned, int>>& runs, bool drags) {
+        SetUp();
+        const QString start = QString::fromUtf8(kRandomStart);
+        int apart = 0;
+        for (const auto& [seed, count] : runs) {
+            std::mt19937 random(seed);
+            std::vector<Key> steps;
+            bool preediting = false;
+            for (int i = 0; i < count; ++i) steps.push_back(RandomStep(random, preediting, drags));
+            QApplication::clipboard()->setText("clip\nboard");
+            Start(start);
+            const QString differs = Differs(steps);
+            if (differs.isEmpty()) {
+                printf("seed %u, %d steps: the same\n", seed, count);
+                continue;
+            }
+            ++apart;
+            printf("seed %u, %d steps: %s\n", seed, count, qPrintable(differs));
+            // Shrunk to the same kind of step parting them.
+            const QString failing = failedAt;
+            // Drops runs of steps, halving their length, while the editors
+            // still part.
+            for (size_t chunk = std::max<size_t>(steps.size() / 2, 1);; chunk /= 2) {
+                for (size_t from = 0; from + chunk <= steps.size();) {
+                    std::vector<Key> fewer = steps;
+                    fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(from),
+                                fewer.begin() + static_cast<std::ptrdiff_t>(from + chunk));
+                    QApplication::clipboard()->setText("clip\nboard");
+                    Start(start);
+                    if (Realistic(fewer) && !Differs(fewer).isEmpty() && failedAt == failing) {
+                        steps = std::move(fewer);
+                    } else {
+                        from += chunk;
+                    }
+                }
+                if (chunk == 1) break;
+            }
+            QApplication::clipboard()->setText("clip\nboard");
+            Start(start);
+            printf("  shrunk to %zu steps from %s:\n", steps.size(), qPrintable(Escaped(start)));
+            for (const Key& step : steps) printf("    %s\n", qPrintable(Name(step)));
+            printf("  %s\n", qPrintable(Differs(steps)));
+        }
+        printf("%zu runs, %d apart\n", runs.size(), apart);
+        TearDown();
+        return apart ? 1 : 0;
+    }
+};
+
+// A lone surrogate (which UTF-8 cannot carry) before right-to-left text.
+TEST_F(Oracle, ALoneSurrogateBeforeRightToLeftText) {
+    for (const char* before : {"|x", "|", "| "}) {
+        for (const char16_t lone : {u'\xD800', u'\xDC00'}) {
+            QString text = before;
+            text += QChar(lone);
+            text += QString::fromUtf8("\xD9\x85\xD8\xB1\xD8\xAD abc");
+            Start(text);
+            EXPECT_EQ(Differs({Right, Right, Right, Right, Left, Left, End, Left, Left, Home,
+                               SelectRight, SelectRight, Delete, Backspace}),
+                      QString());
+            Start(text);
+            EXPECT_EQ(Differs({{Qt::Key_Right, Ctrl}, {Qt::Key_Right, Ctrl}, {Qt::Key_Left, Ctrl}}),
+                      QString());
+        }
+    }
+}
+
 // Where the memo means to differ: what it does instead, and why.
 TEST_F(Oracle, IntendedDifferences) {
     // PageDown and PageUp move the caret a page of the memo's lines and the
@@ -374,13 +912,34 @@ TEST_F(Oracle, IntendedDifferences) {
     QApplication::clipboard()->setText("xyz");
     for (const Key& key : {PasteKey, Undo}) Send(&memo, key);
     EXPECT_EQ(MemoShown(), "|abc\ndef");
+
+    // For assistive technology a line ends at a line break only: U+2028
+    // stays a character of its line, where QPlainTextEdit's line stops.
+    Start(
+        QString::fromUtf8("|ab\xE2\x80\xA8"
+                          "cd"));
+    int start = 0, end = 0;
+    QAccessible::queryAccessibleInterface(&memo)->textInterface()->textAtOffset(
+        0, QAccessible::LineBoundary, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 5);
 }
 
 }  // namespace
 
+// workbench_memo_oracle_test --campaign SEED STEPS [SEED STEPS...]: random
+// runs of steps of every kind instead of the tests (exit 1 when the editors
+// parted in any; each such run is shrunk and printed).
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--campaign") {
+        std::vector<std::pair<unsigned, int>> runs;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            runs.emplace_back(static_cast<unsigned>(std::stoul(argv[i])), std::stoi(argv[i + 1]));
+        }
+        return Campaign().Run(runs, !qEnvironmentVariableIsSet("MEMO_CAMPAIGN_NO_DRAGS"));
+    }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -285,7 +285,8 @@ TEST_F(Memo, TheMouseSetsTheCaretSelectsAndChoosesTheLine) {
     QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, inBeta);
     EXPECT_EQ(Shown(), "alpha ^beta|\ngamma");
     EXPECT_EQ(chosen, std::vector<std::u16string>{u"alpha beta"});
-    // A drag after a double-click goes by words, either way.
+    // A drag after a double-click goes by words, either way, to the nearer
+    // edge of the word under the pointer, as in Qt's editors.
     const auto dragTo = [&](Pos at) {
         QMouseEvent move(QEvent::MouseMove, memo->RectAt(at).center(),
                          memo->viewport()->mapToGlobal(memo->RectAt(at).center()), Qt::NoButton,
@@ -296,6 +297,8 @@ TEST_F(Memo, TheMouseSetsTheCaretSelectsAndChoosesTheLine) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(memo->viewport(), &press);
     dragTo(13);
+    EXPECT_EQ(Shown(), "alpha ^beta\n|gamma");
+    dragTo(14);
     EXPECT_EQ(Shown(), "alpha ^beta\ngamma|");
     dragTo(1);
     EXPECT_EQ(Shown(), "|alpha beta^\ngamma");

@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimerEvent>
@@ -103,16 +105,6 @@ void Guarded(Work&& work) {
     }
 }
 
-enum class Class { Space, Word, Other };
-
-Class ClassOf(char16_t c) {
-    const QChar q(c);
-    if (q.isSpace()) return Class::Space;
-    if (q.isLetterOrNumber() || q.isMark() || c == u'_' || IsHigh(c) || IsLow(c))
-        return Class::Word;
-    return Class::Other;
-}
-
 // Whether a key's text is typed, as Qt's editors decide it: anything but a
 // control character, whatever its first UTF-16 unit (the half of a pair, a
 // format character such as ZWJ or RLM, private use); with Ctrl alone or
@@ -127,8 +119,14 @@ bool Typeable(const QKeyEvent* event) {
         return false;
     }
     if (first.isHighSurrogate()) return text.size() > 1 && text[1].isLowSurrogate();
-    return first.isPrint() || first.category() == QChar::Other_PrivateUse;
+    // A tab too, whatever the key (a tab with key code 0 from some
+    // keyboards), as in Qt's multi-line editors.
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse || first == u'\t';
 }
+
+// A line or paragraph separator: one character of its own for the caret
+// and Delete, as where Qt's layout breaks the line at it.
+bool IsSeparator(char16_t c) { return c == 0x2028 || c == 0x2029; }
 
 // A position as assistive technology counts it.
 int Offset(MemoWidget::Pos at) {
@@ -138,6 +136,53 @@ int Offset(MemoWidget::Pos at) {
 }  // namespace
 
 namespace {
+
+// The document of a part of a memo's text, for Qt's own word, sentence and
+// character boundaries, kept while the part stays the same.
+struct BoundaryDocument {
+    std::unique_ptr<QTextDocument> document;
+    QString part;
+};
+
+// What Qt's boundary helper finds around the position in a QPlainTextEdit,
+// whose blocks are the memo's lines: on a document of the position's line
+// or, of a line longer than 4,096 characters, of the part around it.
+std::pair<MemoWidget::Pos, MemoWidget::Pos> QtBoundaries(const TextStore& text, MemoWidget::Pos at,
+                                                         QAccessible::TextBoundaryType type,
+                                                         BoundaryDocument& kept) {
+    using Pos = MemoWidget::Pos;
+    if (type == QAccessible::NoBoundary) return {0, text.Size()};
+    const Pos line = text.LineOf(at);
+    const Pos lineStart = text.LineStart(line), lineEnd = text.LineEnd(line);
+    if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+        return {lineStart, lineEnd};
+    }
+    // From a line's end the next character is the line break.
+    if (type == QAccessible::CharBoundary && at == lineEnd) {
+        return {at, std::min(at + 1, text.Size())};
+    }
+    constexpr Pos kAround = 2048;
+    Pos from = lineStart, to = lineEnd;
+    if (to - from > 2 * kAround) {
+        from = std::max(lineStart, at - kAround);
+        to = std::min(lineEnd, at + kAround);
+        if (from > lineStart && IsLow(text.At(from))) --from;
+        if (to < lineEnd && IsLow(text.At(to))) ++to;
+    }
+    const QString part = ShownText(text.Slice(from, to));
+    if (!kept.document || kept.part != part) {
+        kept.document = std::make_unique<QTextDocument>();
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        kept.document->setDefaultTextOption(option);
+        kept.document->setPlainText(part);
+        kept.part = part;
+    }
+    QTextCursor cursor(kept.document.get());
+    cursor.setPosition(static_cast<int>(at - from));
+    const QPair<int, int> found = QAccessible::qAccessibleTextBoundaryHelper(cursor, type);
+    return {from + found.first, from + found.second};
+}
 
 // What assistive technology reads of a memo: its text, the caret, the
 // selection and where each character is, as it reads Qt's own editors.
@@ -194,15 +239,49 @@ public:
     int characterCount() const override { return Offset(memo_->Text().Size()); }
     QRect characterRect(int offset) const override {
         // From one edge of the character to the other, whichever way its
-        // line runs.
-        const MemoWidget::Pos size = memo_->Text().Size();
-        const MemoWidget::Pos from = std::clamp<MemoWidget::Pos>(offset, 0, size);
-        const QRect at = memo_->RectAt(from);
-        const QRect next = memo_->RectAt(std::min(from + 1, size));
-        const int left = std::min(at.left(), next.left());
-        const QRect character(left, at.top(), std::max(1, std::abs(next.left() - at.left())),
-                              at.height());
+        // line runs; a line break is the box of a space at its line's end,
+        // as the memo shows it selected. None outside the text, as in Qt's
+        // editors.
+        const TextStore& text = memo_->Text();
+        if (offset < 0 || offset >= text.Size()) return {};
+        const QRect at = memo_->RectAt(offset);
+        QRect character;
+        if (text.At(offset) == u'\n') {
+            const int space = QFontMetrics(memo_->font()).horizontalAdvance(u' ');
+            character = QRect(at.left(), at.top(), std::max(1, space), at.height());
+        } else {
+            MemoWidget::Pos next = offset + 1;
+            if (next < text.Size() && IsLow(text.At(next)) && IsHigh(text.At(offset))) ++next;
+            const QRect after = memo_->RectAt(next);
+            const int left = std::min(at.left(), after.left());
+            character =
+                QRect(left, at.top(), std::max(1, std::abs(after.left() - at.left())), at.height());
+        }
         return character.translated(memo_->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    // The text around an offset by characters, words, sentences, lines or
+    // paragraphs, as Qt's editors answer (QAccessibleTextWidget): each
+    // boundary found with Qt's own helper on a document of the offset's
+    // line (or, of a line longer than 4,096 characters, of the part around
+    // the offset), so that every query is answered at once; an offset
+    // outside the text is taken as the caret's, as QPlainTextEdit takes it.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                             int* end) const override {
+        const auto [first, second] = Boundaries(Valid(offset), type);
+        const auto before =
+            first > 0 ? Boundaries(first - 1, type) : Boundaries(Valid(offset), type);
+        return Answer(before, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                            int* end) const override {
+        const auto [first, second] = Boundaries(Valid(offset), type);
+        static_cast<void>(first);
+        return Answer(Boundaries(second, type), start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
+                         int* end) const override {
+        return Answer(Boundaries(Valid(offset), type), start, end);
     }
     int offsetAtPoint(const QPoint& point) const override {
         return Offset(memo_->PositionAt(memo_->viewport()->mapFromGlobal(point)));
@@ -225,7 +304,26 @@ public:
     }
 
 private:
+    using Pos = MemoWidget::Pos;
+    using Range = std::pair<Pos, Pos>;
+
+    Pos Valid(int offset) const {
+        return offset >= 0 && offset <= memo_->Text().Size() ? offset : memo_->Position();
+    }
+
+    QString Answer(Range range, int* start, int* end) const {
+        *start = Offset(range.first);
+        *end = Offset(range.second);
+        return text(*start, *end);
+    }
+
+    Range Boundaries(Pos at, QAccessible::TextBoundaryType type) const {
+        return QtBoundaries(memo_->Text(), at, type, kept_);
+    }
+
     MemoWidget* memo_;
+    // The document of the part of the text last asked about.
+    mutable BoundaryDocument kept_;
 };
 
 QAccessibleInterface* AccessibleMemo(const QString&, QObject* object) {
@@ -462,6 +560,9 @@ void MemoWidget::ReplaceAll(TextStore&& text) {
     AddOrigins(0, text_.Size());
     caret_ = anchor_ = 0;
     goalX_ = -1;
+    preedit_.clear();  // a new text has no input method's preedit
+    wordClicked_.reset();
+    lineClicked_.reset();
     if (Told()) Announce(0, View(before), View(PlainText()));
     TextChanged(0, text_.LineCount() - 1);
     horizontalScrollBar()->setValue(0);
@@ -624,6 +725,13 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     if (last && !lineBreak && kind == Kind::Typing) {
         join = last->length > 0 && last->at + last->length == from && text_.At(from - 1) != u'\n' &&
                OriginAt(from - 1) == nextOrigin_ - 1;
+        // Not an input method's commit of more than one line, which ends
+        // its own undo step in Qt's editors.
+        if (join && last->kind == Kind::InputMethod) {
+            text_.Read(last->at, last->at + last->length, [&](std::u16string_view part) {
+                if (part.find(u'\n') != std::u16string_view::npos) join = false;
+            });
+        }
     } else if (last && !lineBreak && (kind == Kind::Backspace || kind == Kind::Delete)) {
         join = (last->kind == Kind::Backspace || last->kind == Kind::Delete) && last->length == 0 &&
                last->text.find(u'\n') == std::u16string::npos && last->origins.size() == 1 &&
@@ -669,6 +777,7 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     }
     text_.Erase(from, to);
     AddOrigins(from, static_cast<Pos>(with.size()));
+    KeepClicked(from, to - from, static_cast<Pos>(with.size()));
     Announce(from, removed, with);
     if (!removed.empty()) {
         change.text = std::move(held);
@@ -684,8 +793,34 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     emit edited();
 }
 
+// What a double or triple click selected follows an edit as Qt's editors'
+// cursors follow it: the characters removed take their positions to the
+// edit's place, the ones added push on those at it and after; once empty it
+// is gone.
+void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added) {
+    const auto follow = [&](Pos p) {
+        if (p < at) return p;
+        if (p < at + removed)
+            p = at;
+        else
+            p -= removed;
+        return p + added;
+    };
+    for (auto* clicked : {&wordClicked_, &lineClicked_}) {
+        if (!*clicked) continue;
+        const Pos first = follow((*clicked)->first), second = follow((*clicked)->second);
+        if (first == second) {
+            clicked->reset();
+        } else {
+            clicked->emplace(first, second);
+        }
+    }
+}
+
 void MemoWidget::ApplyChange(Change& change) {
     if (change.whole) {
+        wordClicked_.reset();
+        lineClicked_.reset();
         const QString before = Told() ? PlainText() : QString();
         text_.Swap(*change.whole);
         origins_.swap(change.origins);
@@ -697,6 +832,7 @@ void MemoWidget::ApplyChange(Change& change) {
     std::u16string removed = text_.Slice(change.at, change.at + change.length);
     text_.Insert(change.at + change.length, change.text);
     text_.Erase(change.at, change.at + change.length);
+    KeepClicked(change.at, change.length, static_cast<Pos>(change.text.size()));
     std::vector<Origin> out = TakeOrigins(change.at, change.at + change.length);
     PutOrigins(change.at, change.origins);
     change.origins = std::move(out);
@@ -709,16 +845,25 @@ void MemoWidget::ApplyChange(Change& change) {
 
 // The caret goes, as in Qt's editors, after the characters the group's
 // first change put back (where it took characters out, at their place);
-// the whole text put back puts back the caret and selection it had.
+// the whole text put back puts back the caret and selection it had, and an
+// input method's event the caret it had.
 void MemoWidget::Undo() {
     if (readOnly_ || undo_.empty()) return;
     const unsigned group = undo_.back().group;
     Pos caret = 0, anchor = 0;
+    // An input method's event, one edit block in Qt's editors: the caret
+    // follows what the undo takes out and puts back, as a cursor in the
+    // text does.
+    const bool block = undo_.back().kind == Kind::InputMethod;
+    Pos follow = block ? undo_.back().caretAfter : caret_;
     while (!undo_.empty() && undo_.back().group == group) {
         Change& change = undo_.back();
+        const Pos at = change.at, removed = change.length;
+        const auto added = static_cast<Pos>(change.text.size());
         ApplyChange(change);
-        caret = change.whole ? change.caretBefore : caret_;
-        anchor = change.whole ? change.anchorBefore : caret_;
+        if (follow >= at) follow = std::max(at, follow - removed) + added;
+        caret = change.whole ? change.caretBefore : block ? follow : caret_;
+        anchor = change.whole ? change.anchorBefore : caret;
         redo_.push_back(std::move(change));
         undo_.pop_back();
     }
@@ -822,7 +967,21 @@ MemoWidget::Pos MemoWidget::LayoutStep(Pos at, bool forward, QTextLayout::Cursor
         return forward ? laidOut.nextCursorPosition(from, mode)
                        : laidOut.previousCursorPosition(from, mode);
     };
-    if (layout.laidOut) return layout.start + step(*layout.laidOut, offset);
+    // Qt's word moves take a line or paragraph separator for a space (its
+    // editors' layout breaks the line there): the drawn stand-in is none.
+    const auto separated = [](const QString& shown) { return shown.contains(QChar(0xFFFD)); };
+    if (layout.laidOut && !(mode == QTextLayout::SkipWords && separated(layout.laidOut->text()))) {
+        return layout.start + step(*layout.laidOut, offset);
+    }
+    if (layout.laidOut) {
+        QString words = ShownText(text_.Slice(layout.start, layout.start + layout.length));
+        const std::u16string real = text_.Slice(layout.start, layout.start + layout.length);
+        for (size_t i = 0; i < real.size(); ++i) {
+            if (IsSeparator(real[i])) words[static_cast<qsizetype>(i)] = u' ';
+        }
+        const QTextLayout part(words, font());
+        return layout.start + step(part, offset);
+    }
     constexpr Pos kAround = 256;
     Pos from = std::max<Pos>(0, offset - kAround);
     Pos to = std::min<Pos>(layout.length, offset + kAround);
@@ -834,14 +993,22 @@ MemoWidget::Pos MemoWidget::LayoutStep(Pos at, bool forward, QTextLayout::Cursor
 
 MemoWidget::Pos MemoWidget::NextCharacter(Pos at) const {
     if (at >= text_.Size()) return text_.Size();
-    if (at == text_.LineEnd(text_.LineOf(at))) return at + 1;
-    return std::max(at + 1, LayoutStep(at, true, QTextLayout::SkipCharacters));
+    if (at == text_.LineEnd(text_.LineOf(at)) || IsSeparator(text_.At(at))) return at + 1;
+    const Pos to = std::max(at + 1, LayoutStep(at, true, QTextLayout::SkipCharacters));
+    for (Pos i = at + 1; i < to; ++i) {
+        if (IsSeparator(text_.At(i))) return i;
+    }
+    return to;
 }
 
 MemoWidget::Pos MemoWidget::PreviousCharacter(Pos at) const {
     if (at <= 0) return 0;
-    if (at == text_.LineStart(text_.LineOf(at))) return at - 1;
-    return std::min(at - 1, LayoutStep(at, false, QTextLayout::SkipCharacters));
+    if (at == text_.LineStart(text_.LineOf(at)) || IsSeparator(text_.At(at - 1))) return at - 1;
+    const Pos to = std::min(at - 1, LayoutStep(at, false, QTextLayout::SkipCharacters));
+    for (Pos i = at - 2; i >= to; --i) {
+        if (IsSeparator(text_.At(i))) return i + 1;
+    }
+    return to;
 }
 
 MemoWidget::Pos MemoWidget::NextWord(Pos at) const {
@@ -864,6 +1031,12 @@ bool MemoWidget::RightToLeft(Pos line) const {
     text_.Read(text_.LineStart(line), text_.LineEnd(line), [&](std::u16string_view part) {
         for (const char16_t c : part) {
             if (found) return;
+            // A surrogate alone is a letter that runs left to right, as
+            // Unicode and Qt take it.
+            if (high && !IsLow(c)) {
+                found = false;
+                return;
+            }
             if (IsHigh(c)) {
                 high = c;
                 continue;
@@ -883,19 +1056,16 @@ bool MemoWidget::RightToLeft(Pos line) const {
             }
         }
     });
-    return found.value_or(false);
+    return found.value_or(false);  // a high surrogate last: left to right too
 }
 
+// The word a double-click selects, as Qt's editors select it
+// (QTextCursor::WordUnderCursor); nothing on an empty line.
 std::pair<MemoWidget::Pos, MemoWidget::Pos> MemoWidget::WordAround(Pos at) const {
     const Pos line = text_.LineOf(at);
-    const Pos start = text_.LineStart(line), end = text_.LineEnd(line);
-    if (start == end) return {at, at};
-    if (at == end) --at;
-    const Class kind = ClassOf(text_.At(at));
-    Pos from = at, to = at;
-    while (from > start && ClassOf(text_.At(from - 1)) == kind) --from;
-    while (to < end && ClassOf(text_.At(to)) == kind) ++to;
-    return {from, to};
+    if (text_.LineStart(line) == text_.LineEnd(line)) return {at, at};
+    BoundaryDocument document;
+    return QtBoundaries(text_, at, QAccessible::WordBoundary, document);
 }
 
 MemoWidget::Pos MemoWidget::Stepped(Step step, bool select) const {
@@ -992,7 +1162,10 @@ bool MemoWidget::MoveKey(QKeyEvent* event) {
                           : m.step == Step::PreviousPage ? -VisibleLines()
                                                          : 0;
         if (lines != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + lines);
-        MoveCaret(to, select, vertical);
+        // Up or Down that jumped to the start or the end of the text (no
+        // line further) takes the column it came to, as in Qt's editors.
+        const bool jumped = vertical && lines == 0 && text_.LineOf(to) == text_.LineOf(caret_);
+        MoveCaret(to, select, vertical && !jumped);
         return true;
     }
     if (event->matches(QKeySequence::SelectAll)) {
@@ -1255,6 +1428,10 @@ QRect MemoWidget::RectAt(Pos at) const {
 
 MemoWidget::Pos MemoWidget::PositionAt(QPointF point) const {
     const double row = std::floor((point.y() - kMargin) / lineHeight_);
+    // Above the first line, the text's start; below the last, its end,
+    // wherever across, as in Qt's editors.
+    if (row < 0 && FirstLine() == 0) return 0;
+    if (FirstLine() + row >= static_cast<double>(text_.LineCount())) return text_.Size();
     const Pos line = std::clamp<Pos>(FirstLine() + static_cast<Pos>(row), 0, text_.LineCount() - 1);
     return AtX(line, point.x() - kMargin + ScrollX());
 }
@@ -1438,9 +1615,9 @@ bool MemoWidget::event(QEvent* event) {
         // Typing and the editing keys are the memo's before any shortcut of
         // the window.
         if (type == QEvent::ShortcutOverride) {
-            const bool printable =
-                Typeable(key) && (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)) ||
-                                  key->text().front().category() == QChar::Other_Format);
+            const bool printable = Typeable(key) && key->text().front() != u'\t' &&
+                                   (!(modifiers & (Qt::ControlModifier | Qt::AltModifier)) ||
+                                    key->text().front().category() == QChar::Other_Format);
             const QKeySequence::StandardKey ours[] = {
                 QKeySequence::Copy,   QKeySequence::Cut,  QKeySequence::Paste,
                 QKeySequence::Undo,   QKeySequence::Redo, QKeySequence::SelectAll,
@@ -1487,20 +1664,35 @@ void MemoWidget::mousePressEvent(QMouseEvent* event) {
         (point - doubleClickAt_).manhattanLength() <
             QGuiApplication::styleHints()->startDragDistance()) {
         lastDoubleClick_.invalidate();
-        const Pos line = text_.LineOf(PositionAt(point));
+        // The caret's line, which the double-click put there, as Qt's
+        // editors take it.
+        const Pos line = text_.LineOf(caret_);
         Select(text_.LineStart(line), std::min(text_.LineEnd(line) + 1, text_.Size()));
+        lineClicked_.emplace(anchor_, caret_);
+        selecting_ = true;
         ShareSelection();
         return;
     }
     const Pos at = PositionAt(point);
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     const Pos selFrom = std::min(caret_, anchor_), selTo = std::max(caret_, anchor_);
-    if (!(event->modifiers() & Qt::ShiftModifier) && HasSelection() && at >= selFrom &&
-        at < selTo) {
+    if (!shift) {
+        wordClicked_.reset();
+        lineClicked_.reset();
+    }
+    if (!shift && HasSelection() && at >= selFrom && at < selTo) {
         dragFrom_ = point;
         return;
     }
     selecting_ = true;
-    MoveCaret(at, event->modifiers() & Qt::ShiftModifier);
+    // Shift+click after a double or triple click extends by words or
+    // lines, as in Qt's editors.
+    if (shift && (lineClicked_ || wordClicked_)) {
+        DragTo(at, point.x());
+        ShareSelection();
+        return;
+    }
+    MoveCaret(at, shift);
 }
 
 void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -1531,7 +1723,7 @@ void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
     if (viewport()->rect().contains(point.toPoint())) {
         autoScroll_.stop();
-        DragTo(PositionAt(point));
+        DragTo(PositionAt(point), point.x());
     } else if (!autoScroll_.isActive()) {
         autoScroll_.start(50, this);
     }
@@ -1543,34 +1735,61 @@ void MemoWidget::mouseReleaseEvent(QMouseEvent* event) {
         MoveCaret(PositionAt(event->position()), false);
     }
     selecting_ = false;
-    wordDrag_.reset();
     autoScroll_.stop();
     ShareSelection();
 }
 
-// A drag with the button held: after a double-click it selects whole words,
-// from the word clicked on, as Qt's editors do.
-void MemoWidget::DragTo(Pos at) {
-    if (!wordDrag_) {
+// A drag with the button held, or Shift+click: after a double-click it
+// extends the word clicked on by whole words, after a triple click the
+// line by whole lines, as Qt's editors do (QWidgetTextControl).
+void MemoWidget::DragTo(Pos at, double x) {
+    if (lineClicked_) {
+        const auto [start, end] = *lineClicked_;
+        if (at >= start && at <= end) {
+            Select(start, end);
+        } else if (at < end) {
+            Select(end, text_.LineStart(text_.LineOf(at)));
+        } else {
+            const Pos line = text_.LineOf(at);
+            Select(start, std::min(text_.LineEnd(line) + 1, text_.Size()));
+        }
+        return;
+    }
+    if (!wordClicked_) {
         MoveCaret(at, true);
         return;
     }
-    const auto [from, to] = WordAround(at);
-    if (at < wordDrag_->first) {
-        Select(wordDrag_->second, from);
-    } else {
-        Select(wordDrag_->first, std::max(to, wordDrag_->second));
+    const auto [start, end] = *wordClicked_;
+    if (at >= start && at <= end) {
+        Select(start, end);
+        return;
     }
+    // The word there, if the pointer is over it: the selection goes to its
+    // nearer edge, keeping the word first clicked on.
+    const auto [from, to] = WordAround(at);
+    if (from == to || text_.LineOf(from) != text_.LineOf(to)) return;
+    const Pos line = text_.LineOf(from);
+    const double left = kMargin + XOf(line, from) - ScrollX();
+    const double right = kMargin + XOf(line, to) - ScrollX();
+    if (x < std::min(left, right) || x > std::max(left, right)) return;
+    const Pos anchor = at < start ? end : start;
+    Select(anchor, std::abs(x - left) < std::abs(right - x) ? from : to);
 }
 
 void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const Pos at = PositionAt(event->position());
     const auto [from, to] = WordAround(at);
+    dragFrom_.reset();  // a press in the selection starts no drag then
     Select(from, to);
     ShareSelection();
     selecting_ = true;
-    wordDrag_.emplace(from, to);
+    if (from != to) {
+        wordClicked_.emplace(from, to);
+    } else {
+        wordClicked_.reset();
+    }
+    lineClicked_.reset();
     lastDoubleClick_.start();
     doubleClickAt_ = event->position();
     ChooseLine(at);
@@ -1606,7 +1825,7 @@ void MemoWidget::timerEvent(QTimerEvent* event) {
             horizontalScrollBar()->triggerAction(QScrollBar::SliderSingleStepAdd);
         const QPointF inside(std::clamp<double>(point.x(), area.left(), area.right()),
                              std::clamp<double>(point.y(), area.top(), area.bottom()));
-        DragTo(PositionAt(inside));
+        DragTo(PositionAt(inside), inside.x());
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -1644,13 +1863,55 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
-        if (event->replacementLength() > 0) {
-            from = std::clamp<Pos>(caret_ + event->replacementStart(), 0, text_.Size());
-            to = std::clamp<Pos>(from + event->replacementLength(), from, text_.Size());
+    // As QPlainTextEdit takes it (QWidgetTextControl): anything that
+    // commits or changes the preedit first removes the selection; the
+    // replacement range counts from the caret then, and a start or an end
+    // outside the text is not moved to; the caret stays where it was in the
+    // text around the change; the whole event is one undo step.
+    const QString commit = event->commitString();
+    const bool input =
+        !commit.isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    if (!input && event->attributes().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    Guarded([&] {
+        const size_t changes = undo_.size();
+        if (input && HasSelection()) DeleteSelection();
+        if (!commit.isEmpty() || event->replacementLength() != 0) {
+            Pos at = caret_;
+            const auto valid = [&](Pos p) { return p >= 0 && p <= text_.Size(); };
+            Pos from = valid(at + event->replacementStart()) ? at + event->replacementStart() : at;
+            Pos to =
+                valid(from + event->replacementLength()) ? from + event->replacementLength() : from;
+            if (to < from) std::swap(from, to);
+            const std::u16string with = WithLineFeeds(commit);
+            Replace(from, to, with, Kind::Other);
+            // The caret moves with the text before it.
+            if (at >= to) {
+                at += static_cast<Pos>(with.size()) - (to - from);
+            } else if (at >= from) {
+                at = from + static_cast<Pos>(with.size());
+            }
+            if (caret_ != at || anchor_ != at) Select(at, at);
         }
-        Guarded([&] { Replace(from, to, WithLineFeeds(event->commitString()), Kind::Typing); });
+        // The changes of one event go back together.
+        if (undo_.size() > changes) {
+            const unsigned group = undo_.back().group;
+            for (size_t i = changes; i < undo_.size(); ++i) {
+                undo_[i].group = group;
+                undo_[i].kind = Kind::InputMethod;
+                undo_[i].caretAfter = caret_;
+            }
+        }
+    });
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type != QInputMethodEvent::Selection) continue;
+        const Pos start = text_.LineStart(text_.LineOf(caret_)) + attribute.start;
+        if (start >= 0 && start <= text_.Size()) {
+            const Pos end = start + attribute.length;
+            Select(start, end >= 0 && end <= text_.Size() ? end : start);
+        }
     }
     preedit_ = event->preeditString();
     viewport()->update();

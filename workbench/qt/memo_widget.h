@@ -165,7 +165,7 @@ private:
     // One undoable change: applying it replaces the `length` characters at
     // `at` with `text` (or swaps in the whole of `whole`), and gives the
     // change that takes it back. Changes of one group go back together.
-    enum class Kind { Other, Typing, Backspace, Delete };
+    enum class Kind { Other, Typing, Backspace, Delete, InputMethod };
     // Characters numbered in the order they were added to the text, in runs.
     struct Origin {
         Pos length = 0;
@@ -179,6 +179,7 @@ private:
         std::vector<Origin> origins;  // of `text`, or of `whole`
         Pos caretBefore = 0;
         Pos anchorBefore = 0;
+        Pos caretAfter = 0;  // of an input method's event, where it left the caret
         Kind kind = Kind::Other;
         unsigned group = 0;
     };
@@ -235,7 +236,8 @@ private:
     Pos PreviousWord(Pos at) const;
     std::pair<Pos, Pos> WordAround(Pos at) const;
     void ChooseLine(Pos at);
-    void DragTo(Pos at);
+    void DragTo(Pos at, double x);
+    void KeepClicked(Pos at, Pos removed, Pos added);
     void RestartBlink();
 
     const LineLayout& Layout(Pos line) const;
@@ -274,8 +276,11 @@ private:
     bool caretShown_ = true;
     QBasicTimer autoScroll_;
     bool selecting_ = false;
-    std::optional<std::pair<Pos, Pos>> wordDrag_;  // the word double-clicked, while dragging
-    std::optional<QPointF> dragFrom_;              // a press in the selection that may start a drag
+    // The word double-clicked and the line triple-clicked, which a drag or
+    // Shift+click extends, until a click without Shift.
+    std::optional<std::pair<Pos, Pos>> wordClicked_;
+    std::optional<std::pair<Pos, Pos>> lineClicked_;
+    std::optional<QPointF> dragFrom_;  // a press in the selection that may start a drag
     QElapsedTimer lastDoubleClick_;
     QPointF doubleClickAt_;
     std::optional<Pos> dropAt_;

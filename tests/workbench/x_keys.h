@@ -1,0 +1,64 @@
+// Keys made by a real X server (XTest) and its keymap changed, on a
+// connection of the test's own, apart from Qt's; and a virtual screen
+// (Xvfb) to make them on. Kept out of the Qt code: Xlib's macros clash with
+// Qt's names.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xkeys {
+
+// Xvfb on a free display, stopped when this goes; throws when it cannot
+// start (the program missing included).
+class Screen {
+public:
+    explicit Screen(const std::string& xvfb);
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+    // The value for DISPLAY, e.g. ":3".
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+class Keyboard {
+public:
+    // Throws when the display cannot be opened or has no XTest.
+    explicit Keyboard(const std::string& display);
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // Two key codes the layout in force binds nothing to: one that a
+    // character the keymap lacks is bound to in turn, as xdotool binds it,
+    // and one whose key tells the test that the program has taken every
+    // event before it. Found again after each change of layout.
+    void FindSpareKeys();
+    int Marker() const { return marker_; }
+    int Spare() const { return spare_; }
+    // Presses and releases the key.
+    void Tap(int keycode);
+    // The key code and Shift for a key symbol of the layout in force, on its
+    // first group; 0 when the layout lacks it.
+    int KeycodeOf(unsigned long keysym, bool* shift) const;
+    void Press(int keycode, bool down);
+    // Binds the key code to the key symbol (0: to nothing).
+    void Bind(int keycode, unsigned long keysym);
+    // Waits until the server has done every request so far.
+    void Sync();
+
+private:
+    struct Connection;
+    Connection* x_ = nullptr;
+    int spare_ = 0;
+    int marker_ = 0;
+};
+
+}  // namespace xkeys
