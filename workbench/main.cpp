@@ -197,12 +197,6 @@ void TIDEForm::CreateControls() {
 
 void TIDEForm::ConnectEvents() {
     Run->OnClick = [this](TObject* sender) { RunAction(sender); };
-    // Beside the Run menu's F5, Ctrl+Enter runs the script too.
-    AddShortcut({.key = toolkit::Key::Enter, .control = true},
-                [this](TObject* /*sender*/) { Run->Click(); });
-    for (auto& [name, keys] : keys_) {
-        if (name == ZAL_WIDE("Run")) keys.push_back({.key = toolkit::Key::Enter, .control = true});
-    }
     for (TCustomEdit* pane : {static_cast<TCustomEdit*>(Text), static_cast<TCustomEdit*>(Result),
                               static_cast<TCustomEdit*>(Log), static_cast<TCustomEdit*>(Stacks)}) {
         pane->OnEnter = [this](TObject* sender) {
@@ -354,7 +348,7 @@ void TIDEForm::SetMark(int line) {
     markLines_ = Text->LineCount();
     Text->SetMarkedLine(line);
     // Go to Failing Line, and F8, only while there is a line to go to.
-    EnableMenuItem(kRunMenu, kFailingLineItem, line > 0);
+    EnableMenuItem(menu::kRunMenu, menu::kFailingLineItem, line > 0);
 }
 
 void TIDEForm::TextChange(TObject* /*Sender*/) {

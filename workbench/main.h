@@ -126,6 +126,8 @@ public:
     void AboutClick(TObject* Sender);
     // File, Exit: closes the window as its close button does.
     void ExitClick(TObject* Sender);
+    // F5, Ctrl+Enter and Run, Run: as a click on Run.
+    void RunKeyClick(TObject* Sender);
     // The line binding wrote into Log: the version, or what failed.
     text::WideString BindingLine;
 
@@ -184,7 +186,8 @@ public:
 private:
     // The controls, in tab order, where the window's layout puts them.
     void CreateControls();
-    // The menu bar: File, Edit, Run and Help, each command with its key.
+    // The menu bar from its tables (menu.h): File, Edit, Run and Help, each
+    // command with its key, and the keys beside the menu's.
     void CreateMenu();
     void ConnectEvents();
     // Loads the interpreter library and takes its interface, writing the

@@ -7,86 +7,134 @@
 
 #include "workbench/main.h"
 
-void TIDEForm::CreateMenu() {
-    using toolkit::EditCommand;
-    using toolkit::Key;
-    using toolkit::Shortcut;
-    const auto on = [this](void (TIDEForm::*handler)(TObject*)) {
-        return [this, handler] { (this->*handler)(this); };
-    };
-    // The panes' own commands: their keys are the panes', which the menu
-    // only names.
-    std::vector<toolkit::MenuItem> edit;
-    const auto paneCommand = [&](const WideChar* caption, Shortcut key, EditCommand command) {
-        editItems_.emplace_back(command, static_cast<int>(edit.size()));
-        edit.push_back({caption, key, false, [this, command] { EditClick(command); }});
-    };
-    const toolkit::MenuItem separator;
-    paneCommand(ZAL_WIDE("&Undo"), {Key::Z, true}, EditCommand::Undo);
-    if (Redoes()) paneCommand(ZAL_WIDE("Re&do"), {Key::Z, true, true}, EditCommand::Redo);
-    edit.push_back(separator);
-    paneCommand(ZAL_WIDE("Cu&t"), {Key::X, true}, EditCommand::Cut);
-    paneCommand(ZAL_WIDE("&Copy"), {Key::C, true}, EditCommand::Copy);
-    paneCommand(ZAL_WIDE("&Paste"), {Key::V, true}, EditCommand::Paste);
-    paneCommand(ZAL_WIDE("De&lete"), {Key::Delete}, EditCommand::Delete);
-    edit.push_back(separator);
-    edit.push_back({ZAL_WIDE("&Find..."), Shortcut{Key::F, true}, true, on(&TIDEForm::FindClick)});
-    edit.push_back({ZAL_WIDE("Find &Next"), Shortcut{Key::F3}, true, on(&TIDEForm::FindNextClick)});
-    edit.push_back({ZAL_WIDE("Find Pre&vious"), Shortcut{Key::F3, false, true}, true,
-                    on(&TIDEForm::FindPreviousClick)});
-    edit.push_back(
-        {ZAL_WIDE("&Replace..."), Shortcut{Key::H, true}, true, on(&TIDEForm::ReplaceClick)});
-    edit.push_back(
-        {ZAL_WIDE("&Go To..."), Shortcut{Key::G, true}, true, on(&TIDEForm::GoToLineClick)});
-    edit.push_back(separator);
-    paneCommand(ZAL_WIDE("Select &All"), {Key::A, true}, EditCommand::SelectAll);
+namespace menu {
+namespace {
 
-    std::vector<toolkit::Menu> menus = {
-        {ZAL_WIDE("&File"),
-         {
-             {ZAL_WIDE("&New"), Shortcut{Key::N, true}, true, on(&TIDEForm::NewClick)},
-             {ZAL_WIDE("&Open..."), Shortcut{Key::O, true}, true, on(&TIDEForm::OpenClick)},
-             {ZAL_WIDE("&Save"), Shortcut{Key::S, true}, true, on(&TIDEForm::SaveClick)},
-             {ZAL_WIDE("Save &As..."), Shortcut{Key::S, true, true}, true,
-              on(&TIDEForm::SaveAsClick)},
-             separator,
-             {ZAL_WIDE("E&xit"), std::nullopt, true, on(&TIDEForm::ExitClick)},
-         }},
-        {ZAL_WIDE("&Edit"), std::move(edit)},
-        {ZAL_WIDE("&Run"),
-         {
-             {ZAL_WIDE("&Run"), Shortcut{Key::F5}, true, [this] { Run->Click(); }},
-             {ZAL_WIDE("Go to &Failing Line"), Shortcut{Key::F8}, true,
-              on(&TIDEForm::MarkedLineClick)},
-         }},
-        {ZAL_WIDE("&Help"),
-         {
-             {ZAL_WIDE("&Keys"), Shortcut{Key::F1}, true, on(&TIDEForm::KeysClick)},
-             {ZAL_WIDE("&About zalbench"), std::nullopt, true, on(&TIDEForm::AboutClick)},
-         }},
-    };
-    // F1 names each command by its caption, without the access key's mark
-    // and the dots of a command that asks first.
-    for (const toolkit::Menu& menu : menus) {
-        for (const toolkit::MenuItem& item : menu.items) {
-            if (!item.key) continue;
-            text::WideString name;
-            for (const WideChar c : item.caption) {
-                if (c != u'&') name.push_back(c);
+using toolkit::EditCommand;
+using toolkit::Shortcut;
+using K = toolkit::Key;
+
+constexpr Item kSeparator;
+
+constexpr Item kFile[] = {
+    {ZAL_WIDE("&New"), Shortcut{K::N, true}, &TIDEForm::NewClick},
+    {ZAL_WIDE("&Open..."), Shortcut{K::O, true}, &TIDEForm::OpenClick},
+    {ZAL_WIDE("&Save"), Shortcut{K::S, true}, &TIDEForm::SaveClick},
+    {ZAL_WIDE("Save &As..."), Shortcut{K::S, true, true}, &TIDEForm::SaveAsClick},
+    kSeparator,
+    {ZAL_WIDE("E&xit"), std::nullopt, &TIDEForm::ExitClick},
+};
+
+constexpr Item kEdit[] = {
+    {ZAL_WIDE("&Undo"), Shortcut{K::Z, true}, nullptr, EditCommand::Undo},
+    {ZAL_WIDE("Re&do"), Shortcut{K::Z, true, true}, nullptr, EditCommand::Redo},
+    kSeparator,
+    {ZAL_WIDE("Cu&t"), Shortcut{K::X, true}, nullptr, EditCommand::Cut},
+    {ZAL_WIDE("&Copy"), Shortcut{K::C, true}, nullptr, EditCommand::Copy},
+    {ZAL_WIDE("&Paste"), Shortcut{K::V, true}, nullptr, EditCommand::Paste},
+    {ZAL_WIDE("De&lete"), Shortcut{K::Delete}, nullptr, EditCommand::Delete},
+    kSeparator,
+    {ZAL_WIDE("&Find..."), Shortcut{K::F, true}, &TIDEForm::FindClick},
+    {ZAL_WIDE("Find &Next"), Shortcut{K::F3}, &TIDEForm::FindNextClick},
+    {ZAL_WIDE("Find Pre&vious"), Shortcut{K::F3, false, true}, &TIDEForm::FindPreviousClick},
+    {ZAL_WIDE("&Replace..."), Shortcut{K::H, true}, &TIDEForm::ReplaceClick},
+    {ZAL_WIDE("&Go To..."), Shortcut{K::G, true}, &TIDEForm::GoToLineClick},
+    kSeparator,
+    {ZAL_WIDE("Select &All"), Shortcut{K::A, true}, nullptr, EditCommand::SelectAll},
+};
+
+constexpr Item kRun[] = {
+    {ZAL_WIDE("&Run"), Shortcut{K::F5}, &TIDEForm::RunKeyClick},
+    {ZAL_WIDE("Go to &Failing Line"), Shortcut{K::F8}, &TIDEForm::MarkedLineClick},
+};
+
+constexpr Item kHelp[] = {
+    {ZAL_WIDE("&Keys"), Shortcut{K::F1}, &TIDEForm::KeysClick},
+    {ZAL_WIDE("&About zalbench"), std::nullopt, &TIDEForm::AboutClick},
+};
+
+constexpr Menu kMenus[] = {
+    {ZAL_WIDE("&File"), kFile},
+    {ZAL_WIDE("&Edit"), kEdit},
+    {ZAL_WIDE("&Run"), kRun},
+    {ZAL_WIDE("&Help"), kHelp},
+};
+static_assert(kMenus[menu::kEditMenu].items.data() == kEdit);
+static_assert(kMenus[menu::kRunMenu].items.data() == kRun);
+static_assert(kRun[menu::kFailingLineItem].handler == &TIDEForm::MarkedLineClick);
+
+constexpr Key kKeys[] = {
+    {Shortcut{K::Enter, true}, &TIDEForm::RunKeyClick},
+};
+
+// F1's name for a command: its caption without the access key's mark and
+// the dots of a command that asks first.
+text::WideString KeyListName(text::WideView caption) {
+    text::WideString name;
+    for (const WideChar c : caption) {
+        if (c != u'&') name.push_back(c);
+    }
+    if (name.ends_with(ZAL_WIDE("..."))) name.resize(name.size() - 3);
+    return name;
+}
+
+}  // namespace
+
+const std::span<const Menu> kMenuBar = kMenus;
+const std::span<const Key> kMoreKeys = kKeys;
+
+}  // namespace menu
+
+void TIDEForm::CreateMenu() {
+    std::vector<toolkit::Menu> menus;
+    for (const menu::Menu& entry : menu::kMenuBar) {
+        toolkit::Menu& built = menus.emplace_back(toolkit::Menu{entry.caption, {}});
+        for (const menu::Item& item : entry.items) {
+            if (!item.caption) {
+                built.items.emplace_back();
+                continue;
             }
-            if (name.ends_with(ZAL_WIDE("..."))) name.resize(name.size() - 3);
-            keys_.push_back({name, {*item.key}});
+            if (item.handler) {
+                built.items.push_back({item.caption, item.key, true,
+                                       [this, handler = item.handler] { (this->*handler)(this); }});
+            } else if (item.command != toolkit::EditCommand::Redo || Redoes()) {
+                // The panes' own commands: their keys are the panes', which
+                // the menu only names.
+                editItems_.emplace_back(item.command, static_cast<int>(built.items.size()));
+                built.items.push_back({item.caption, item.key, false,
+                                       [this, command = item.command] { EditClick(command); }});
+            } else {
+                continue;
+            }
+            if (item.key) keys_.push_back({menu::KeyListName(item.caption), {*item.key}});
         }
     }
     OnMenuOpening = [this](int menu) { MenuOpening(menu); };
     SetMenuBar(std::move(menus));
     // No line is marked before a run.
-    EnableMenuItem(kRunMenu, kFailingLineItem, false);
+    EnableMenuItem(menu::kRunMenu, menu::kFailingLineItem, false);
+    // The keys beside the menu's, each also in F1's list under its command.
+    for (const menu::Key& more : menu::kMoreKeys) {
+        AddShortcut(more.key, [this, handler = more.handler](TObject*) { (this->*handler)(this); });
+        for (const menu::Menu& entry : menu::kMenuBar) {
+            for (const menu::Item& item : entry.items) {
+                if (item.caption && item.handler == more.handler) {
+                    const text::WideString name = menu::KeyListName(item.caption);
+                    for (auto& [command, keys] : keys_) {
+                        if (command == name) keys.push_back(more.key);
+                    }
+                }
+            }
+        }
+    }
 }
 
+void TIDEForm::RunKeyClick(TObject* /*Sender*/) { Run->Click(); }
+
 void TIDEForm::MenuOpening(int Menu) {
-    if (Menu == kRunMenu) EnableMenuItem(kRunMenu, kFailingLineItem, MarkedLine > 0);
-    if (Menu != kEditMenu) return;
+    if (Menu == menu::kRunMenu)
+        EnableMenuItem(menu::kRunMenu, menu::kFailingLineItem, MarkedLine > 0);
+    if (Menu != menu::kEditMenu) return;
     for (const auto& [command, item] : editItems_) {
         EnableMenuItem(Menu, item, ActivePane->CanPerform(command));
     }
