@@ -32,26 +32,17 @@ text::WideString Quoted(text::WideView before, text::WideView fileName) {
 }  // namespace
 
 bool TIDEForm::Modified() const {
-    // Most edits change the length: the text is read only when it might
-    // be the one saved.
-    return Text->GetTextLen() != SavedText.size() || Text->GetText() != SavedText;
+    return DiffersFrom(Text->GetTextLen(), [this] { return Text->GetText(); });
 }
 
 void TIDEForm::ShowFileStatus(std::optional<bool> modified) {
-    text::WideString shown(FileName.empty() ? text::WideView(ZAL_WIDE("Untitled"))
-                                            : BareName(FileName));
-    if (modified ? *modified : Modified()) shown.append(ZAL_WIDE(" *"));
-    FileStatus->SetCaption(shown);
-    FileStatus->SetHint(FileName.empty() ? text::WideView(ZAL_WIDE("Not saved to a file yet"))
-                                         : text::WideView(FileName));
+    FileStatus->SetCaption(StatusCaption(modified ? *modified : Modified()));
+    FileStatus->SetHint(StatusHint());
 }
 
 bool TIDEForm::QuerySave() {
     if (!Modified()) return true;
-    text::WideString question = ZAL_WIDE("Save changes to ");
-    question.append(FileName.empty() ? text::WideView(ZAL_WIDE("Untitled")) : BareName(FileName));
-    question.append(ZAL_WIDE("?"));
-    switch (AskToSave(question)) {
+    switch (AskToSave(SaveQuestion())) {
         case toolkit::SaveAnswer::Save:
             return SaveCurrent();
         case toolkit::SaveAnswer::DontSave:
@@ -68,7 +59,7 @@ void TIDEForm::NewClick(TObject* /*Sender*/) {
         Text->ClearUndo();
         SetMark(0);
         MarkSaved(text::WideString(), text::WideView());
-        FileForm = script_files::NewFileForm();
+        Emptied();
     }
     Text->SetFocus();
 }
@@ -91,27 +82,13 @@ bool TIDEForm::SaveCurrent() {
         return chosen && SaveFile(*chosen);
     }
     const text::WideString fileName = FileName;
-    const std::optional<file_stamp::Stamp> now = file_stamp::Of(fileName);
-    if (saveAsks_ == recovery::Ask::NotText) {
-        text::WideString question = ZAL_WIDE(
-            "The recovered script was not UTF-8 text: what did "
-            "not read shows as \uFFFD. Overwrite ");
-        question.append(BareName(fileName)).append(ZAL_WIDE(" with it?"));
-        if (!AskYesNo(question)) {
-            Log->Lines->Add(
-                Quoted(ZAL_WIDE("Not saved, the recovered script was not text:"), fileName));
-            return false;
-        }
-    } else if ((saveAsks_ == recovery::Ask::Stamp && now) ||
-               (FileStamp && now && *now != *FileStamp)) {
-        text::WideString question(BareName(fileName));
-        question.append(
-            ZAL_WIDE(" was changed by another program since it was opened or saved here. "
-                     "Overwrite it with the script?"));
-        if (!AskYesNo(question)) {
-            Log->Lines->Add(Quoted(ZAL_WIDE("Not saved, changed by another program:"), fileName));
-            return false;
-        }
+    const Overwrite asked = BeforeSave(file_stamp::Of(fileName));
+    if (asked != Overwrite::Write && !AskYesNo(OverwriteQuestion(asked))) {
+        Log->Lines->Add(Quoted(asked == Overwrite::AskNotText
+                                   ? ZAL_WIDE("Not saved, the recovered script was not text:")
+                                   : ZAL_WIDE("Not saved, changed by another program:"),
+                               fileName));
+        return false;
     }
     return SaveFile(fileName);
 }
@@ -141,11 +118,9 @@ void TIDEForm::OpenFile(text::WideView fileName) {
         Text->ClearUndo();
         // As the control gives it back, its lines joined by CR LF.
         MarkSaved(Text->GetText(), fileName);
-        FileStamp = stamp;
-        FileForm = script.form;
+        Opened(script.form, stamp);
         Log->Lines->Add(Quoted(ZAL_WIDE("Opened"), fileName));
         if (script.form.mixed) {
-            FileForm.mixed = false;
             Log->Lines->Add(Quoted(ZAL_WIDE("Mixed line ends in"), fileName) +
                             ZAL_WIDE(": a save writes them all as ") +
                             text::FromUtf8(script_files::Name(script.form.lineEnd)));
@@ -176,10 +151,7 @@ bool TIDEForm::SaveFile(text::WideView fileName) {
 }
 
 void TIDEForm::MarkSaved(text::WideString content, text::WideView fileName) {
-    SavedText = std::move(content);
-    FileName = fileName;
-    FileStamp.reset();
-    saveAsks_ = recovery::Ask::No;
+    Saved(std::move(content), fileName);
     RemoveRecovery();
     // Text holds what was saved: nothing to read it again for.
     ShowFileStatus(false);
@@ -188,7 +160,7 @@ void TIDEForm::MarkSaved(text::WideString content, text::WideView fileName) {
 text::WideString TIDEForm::SaveRecovery(const text::WideString& script) {
     uncopiedSince_.reset();
     recoveryTimer_->Stop();
-    return recovery_.Write(script, {FileName, FileStamp, FileForm, saveAsks_});
+    return recovery_.Write(script, Origin());
 }
 
 void TIDEForm::RemoveRecovery() {
@@ -228,10 +200,7 @@ void TIDEForm::RestoreRecovery() {
         // unsaved under that name, and a save asks first when the file
         // changed since, or when how it stood is not known.
         const recovery::Origin& origin = restored.record.origin;
-        FileName = origin.fileName;
-        FileStamp = origin.stamp;
-        FileForm = origin.form;
-        saveAsks_ = origin.ask;
+        Recovered(origin);
         text::WideString line =
             FileName.empty() ? text::WideString(ZAL_WIDE("Recovered the unsaved script copied at "))
                              : Quoted(ZAL_WIDE("Recovered the unsaved script of"), FileName) +
