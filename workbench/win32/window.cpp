@@ -250,151 +250,196 @@ LRESULT Win32Window::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         Found(*reinterpret_cast<const FINDREPLACEW*>(lParam));
         return 0;
     }
+    std::optional<LRESULT> handled;
     switch (message) {
-        case WM_COMMAND: {
-            const int id = LOWORD(wParam);
-            if (HIWORD(wParam) == EN_CHANGE) {
-                if (const Win32Memo* memo = FindMemo(reinterpret_cast<HWND>(lParam))) {
-                    memo->Changed();
-                }
-                return 0;
-            }
-            if (Win32Button* button = FindButton(reinterpret_cast<HWND>(lParam));
-                button && HIWORD(wParam) == BN_CLICKED) {
-                button->Click();
-                return 0;
-            }
-            if (id == IDOK) {
-                // Enter outside a multi-line edit: on a focused button it
-                // clicks that button, as in a dialog without a default one.
-                if (Win32Button* button = FindButton(GetFocus())) button->Click();
-                return 0;
-            }
-            const int shortcut = id - kFirstShortcutId;
-            if (HIWORD(wParam) == 1 && shortcut >= 0 &&
-                shortcut < static_cast<int>(shortcuts_.size())) {
-                if (shortcuts_[shortcut].handler) shortcuts_[shortcut].handler();
-                return 0;
-            }
-            // A menu item chosen (0) or its key pressed (1). The system
-            // sends no command for a greyed-out item's key, nor should
-            // any other sender run one.
-            const int item = id - kFirstMenuItemId;
-            if (HIWORD(wParam) <= 1 && lParam == 0 && item >= 0 &&
-                item < static_cast<int>(menuItems_.size())) {
-                const UINT state = GetMenuState(menuBar_, static_cast<UINT>(id), MF_BYCOMMAND);
-                if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) {
-                    return 0;
-                }
-                if (menuItems_[item].handler) menuItems_[item].handler();
-                return 0;
-            }
+        case WM_COMMAND:
+            handled = OnCommand(wParam, lParam);
             break;
-        }
         case WM_INITMENUPOPUP:
-            // One of the bar's menus (not the system menu), by its place.
-            if (!HIWORD(lParam) && menuBar_ && onMenuOpening_) {
-                const auto popup = reinterpret_cast<HMENU>(wParam);
-                const int count = GetMenuItemCount(menuBar_);
-                for (int menu = 0; menu < count; ++menu) {
-                    if (GetSubMenu(menuBar_, menu) == popup) {
-                        onMenuOpening_(menu);
-                        break;
-                    }
-                }
-            }
-            return 0;
+            handled = OnInitMenuPopup(wParam, lParam);
+            break;
         case WM_NEXTDLGCTL:
             MoveFocus(wParam, lParam);
-            return 0;
+            handled = 0;
+            break;
         case WM_ACTIVATE:
-            // The focus leaves with the window and comes back where it was.
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                const HWND focus = GetFocus();
-                if (focus && IsChild(hwnd, focus)) lastFocus_ = focus;
-            } else if (!HIWORD(wParam)) {
-                const HWND focus = lastFocus_ && IsWindow(lastFocus_)
-                                       ? lastFocus_
-                                       : GetNextDlgTabItem(hwnd, nullptr, FALSE);
-                if (focus) ::SetFocus(focus);
-                return 0;
-            }
+            handled = OnActivate(hwnd, wParam);
             break;
         case WM_SETCURSOR:
-            if (busy_ && LOWORD(lParam) == HTCLIENT) {
-                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-                return TRUE;
-            }
+            handled = OnSetCursor(lParam);
             break;
         case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED && onResize_) {
-                // All the controls move at once, then every one is
-                // painted anew (the window clips them, so its background
-                // never covers one).
-                batch_ = BeginDeferWindowPos(static_cast<int>(children_.size()));
-                onResize_(Unscale(LOWORD(lParam)), Unscale(HIWORD(lParam)));
-                if (batch_) EndDeferWindowPos(batch_);
-                batch_ = nullptr;
-                RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-            }
-            return 0;
+            handled = OnSize(hwnd, wParam, lParam);
+            break;
         case WM_CTLCOLORSTATIC:
-            // A read-only edit keeps the look of one the user types into.
-            if (IsReadOnlyEdit(reinterpret_cast<HWND>(lParam))) {
-                const auto dc = reinterpret_cast<HDC>(wParam);
-                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-            }
+            handled = OnCtlColorStatic(wParam, lParam);
             break;
-        case WM_DROPFILES: {
-            const auto drop = reinterpret_cast<HDROP>(wParam);
-            std::vector<text::WideString> files;
-            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-            for (UINT i = 0; i < count; ++i) {
-                const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-                text::WideString name(static_cast<size_t>(length) + 1, L'\0');
-                name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
-                files.push_back(std::move(name));
-            }
-            DragFinish(drop);
-            if (onDrop_ && !files.empty()) onDrop_(files);
-            return 0;
-        }
+        case WM_DROPFILES:
+            handled = OnDroppedFiles(wParam);
+            break;
         case WM_GETMINMAXINFO:
-            if (minClientWidth_ > 0 || minClientHeight_ > 0) {
-                auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-                // The menu bar fits on one line at the smallest width.
-                const SIZE least = Dpi().WindowSize(Scale(minClientWidth_), Scale(minClientHeight_),
-                                                    dpi_, menuBar_ != nullptr);
-                if (minClientWidth_ > 0) limits->ptMinTrackSize.x = least.cx;
-                if (minClientHeight_ > 0) limits->ptMinTrackSize.y = least.cy;
-                return 0;
-            }
+            handled = OnGetMinMaxInfo(lParam);
             break;
-        case WM_DPICHANGED: {
-            Rescale(HIWORD(wParam));
-            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
-                         suggested->right - suggested->left, suggested->bottom - suggested->top,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
-        }
+        case WM_DPICHANGED:
+            handled = OnDpiChanged(hwnd, wParam, lParam);
+            break;
         case WM_CLOSE:
-            if (!onClose_ || onClose_()) DestroyWindow(hwnd);
-            return 0;
+            handled = OnClose(hwnd);
+            break;
         case WM_DESTROY:
             PostQuitMessage(0);
-            return 0;
+            handled = 0;
+            break;
         case WM_NCDESTROY:
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            hwnd_ = nullptr;
-            menuBar_ = nullptr;  // destroyed with the window
+            OnNcDestroy(hwnd);
             break;
         default:
             break;
     }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    return handled ? *handled : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+std::optional<LRESULT> Win32Window::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if (HIWORD(wParam) == EN_CHANGE) {
+        if (const Win32Memo* memo = FindMemo(reinterpret_cast<HWND>(lParam))) memo->Changed();
+        return 0;
+    }
+    if (Win32Button* button = FindButton(reinterpret_cast<HWND>(lParam));
+        button && HIWORD(wParam) == BN_CLICKED) {
+        button->Click();
+        return 0;
+    }
+    if (id == IDOK) {
+        // Enter outside a multi-line edit: on a focused button it clicks
+        // that button, as in a dialog without a default one.
+        if (Win32Button* button = FindButton(GetFocus())) button->Click();
+        return 0;
+    }
+    const int shortcut = id - kFirstShortcutId;
+    if (HIWORD(wParam) == 1 && shortcut >= 0 && shortcut < static_cast<int>(shortcuts_.size())) {
+        if (shortcuts_[shortcut].handler) shortcuts_[shortcut].handler();
+        return 0;
+    }
+    // A menu item chosen (0) or its key pressed (1). The system sends no
+    // command for a greyed-out item's key, nor should any other sender run
+    // one.
+    const int item = id - kFirstMenuItemId;
+    if (HIWORD(wParam) <= 1 && lParam == 0 && item >= 0 &&
+        item < static_cast<int>(menuItems_.size())) {
+        const UINT state = GetMenuState(menuBar_, static_cast<UINT>(id), MF_BYCOMMAND);
+        if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) return 0;
+        if (menuItems_[item].handler) menuItems_[item].handler();
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<LRESULT> Win32Window::OnInitMenuPopup(WPARAM wParam, LPARAM lParam) {
+    // One of the bar's menus (not the system menu), by its place.
+    if (!HIWORD(lParam) && menuBar_ && onMenuOpening_) {
+        const auto popup = reinterpret_cast<HMENU>(wParam);
+        const int count = GetMenuItemCount(menuBar_);
+        for (int menu = 0; menu < count; ++menu) {
+            if (GetSubMenu(menuBar_, menu) == popup) {
+                onMenuOpening_(menu);
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+std::optional<LRESULT> Win32Window::OnActivate(HWND hwnd, WPARAM wParam) {
+    // The focus leaves with the window and comes back where it was.
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(hwnd, focus)) lastFocus_ = focus;
+    } else if (!HIWORD(wParam)) {
+        const HWND focus = lastFocus_ && IsWindow(lastFocus_)
+                               ? lastFocus_
+                               : GetNextDlgTabItem(hwnd, nullptr, FALSE);
+        if (focus) ::SetFocus(focus);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<LRESULT> Win32Window::OnSetCursor(LPARAM lParam) {
+    if (busy_ && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+    }
+    return std::nullopt;
+}
+
+std::optional<LRESULT> Win32Window::OnSize(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    if (wParam != SIZE_MINIMIZED && onResize_) {
+        // All the controls move at once, then every one is painted anew
+        // (the window clips them, so its background never covers one).
+        batch_ = BeginDeferWindowPos(static_cast<int>(children_.size()));
+        onResize_(Unscale(LOWORD(lParam)), Unscale(HIWORD(lParam)));
+        if (batch_) EndDeferWindowPos(batch_);
+        batch_ = nullptr;
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+    return 0;
+}
+
+std::optional<LRESULT> Win32Window::OnCtlColorStatic(WPARAM wParam, LPARAM lParam) {
+    // A read-only edit keeps the look of one the user types into.
+    if (IsReadOnlyEdit(reinterpret_cast<HWND>(lParam))) {
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    return std::nullopt;
+}
+
+std::optional<LRESULT> Win32Window::OnDroppedFiles(WPARAM wParam) {
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    std::vector<text::WideString> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        text::WideString name(static_cast<size_t>(length) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+        files.push_back(std::move(name));
+    }
+    DragFinish(drop);
+    if (onDrop_ && !files.empty()) onDrop_(files);
+    return 0;
+}
+
+std::optional<LRESULT> Win32Window::OnGetMinMaxInfo(LPARAM lParam) {
+    if (minClientWidth_ <= 0 && minClientHeight_ <= 0) return std::nullopt;
+    auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+    // The menu bar fits on one line at the smallest width.
+    const SIZE least = Dpi().WindowSize(Scale(minClientWidth_), Scale(minClientHeight_), dpi_,
+                                        menuBar_ != nullptr);
+    if (minClientWidth_ > 0) limits->ptMinTrackSize.x = least.cx;
+    if (minClientHeight_ > 0) limits->ptMinTrackSize.y = least.cy;
+    return 0;
+}
+
+std::optional<LRESULT> Win32Window::OnDpiChanged(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    Rescale(HIWORD(wParam));
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
+std::optional<LRESULT> Win32Window::OnClose(HWND hwnd) {
+    if (!onClose_ || onClose_()) DestroyWindow(hwnd);
+    return 0;
+}
+
+void Win32Window::OnNcDestroy(HWND hwnd) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    hwnd_ = nullptr;
+    menuBar_ = nullptr;  // destroyed with the window
 }
 
 }  // namespace toolkit::win32

@@ -195,7 +195,27 @@ private:
     // it (a single-line one: the memos do not) has its text selected.
     void MoveFocus(WPARAM wParam, LPARAM lParam);
 
+    // The window's messages, each to its handler; what none handles, or a
+    // handler leaves (nothing), to DefWindowProc.
     LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // A control's notification, a shortcut, a menu item.
+    std::optional<LRESULT> OnCommand(WPARAM wParam, LPARAM lParam);
+    // One of the menu bar's menus opens.
+    std::optional<LRESULT> OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnActivate(HWND hwnd, WPARAM wParam);
+    // The busy cursor over the client area.
+    std::optional<LRESULT> OnSetCursor(LPARAM lParam);
+    std::optional<LRESULT> OnSize(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnCtlColorStatic(WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnDroppedFiles(WPARAM wParam);
+    // The smallest size the window takes.
+    std::optional<LRESULT> OnGetMinMaxInfo(LPARAM lParam);
+    // The window moved to a monitor of another DPI.
+    std::optional<LRESULT> OnDpiChanged(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    // The close button, Alt+F4, File, Exit: closed when the form lets it.
+    std::optional<LRESULT> OnClose(HWND hwnd);
+    // The window is gone: nothing is sent to this object any more.
+    void OnNcDestroy(HWND hwnd);
 
     // F3 (or, `back`, Shift+F3) in the find dialog: a search for what its
     // box holds, with its options, as its Find Next button asks it (nothing
