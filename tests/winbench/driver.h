@@ -91,18 +91,13 @@ private:
 class Driver {
 public:
     ~Driver();
-
     void Do(const std::string& verb, const std::string& argument);
 
 private:
     void Start(const std::string& program);
-
     void Use(size_t number);
-
     HWND Control(const std::string& name) const;
-
     std::string Name(HWND control) const;
-
     std::wstring Text(HWND control) const;
 
     // Waits until the program has handled the input sent so far. The driver
@@ -139,18 +134,13 @@ private:
     };
     HWND ModalPopup() const;
     static BOOL CALLBACK IsModalPopup(HWND hwnd, LPARAM data);
-
     void Foreground();
-
     std::string DialogCaption() const;
-
     void WaitForDialog();
-
     static void Attrib(const std::string& argument);
 
     // The file's name for the hook, in the file named by WINBENCH_DROP.
     void Drop(const std::string& file);
-
     void Show(int how);
 
     // Gives the program the time to paint what it was asked to (painting
@@ -161,33 +151,21 @@ private:
     // third of full brightness: its text and frame, none when the window's
     // background covers it.
     void Painted(HWND control);
-
     static INPUT Key(WORD virtualKey, bool up);
-
     void Send(std::vector<INPUT> inputs);
-
     void Type(const std::wstring& text);
-
     void Keys(const std::string& combination);
-
     void Paste(const std::wstring& text);
-
     static void Clip(const std::wstring& text);
 
     // What the hook wrote for "WinbenchMenu", line by line: the menu is the
     // program's, which another process cannot read under Wine.
     void ReadMenu();
-
     void ToMenuItem(const wchar_t* message, const std::string& argument);
-
     static std::wstring Environment(const wchar_t* name);
-
     void Where(const std::string& argument);
-
     static void Write(const std::string& argument);
-
     void Click(HWND control);
-
     HWND Focus() const;
 
     // The focus, once the program has one: a window that takes the focus
@@ -199,9 +177,7 @@ private:
     // front, as a window manager gives it back, and the focus is what the
     // program gives its window when activated.
     HWND FocusOnceThere();
-
     void Geometry();
-
     LRESULT Ask(HWND control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
     // The last line of an edit, read on its own: a control may hold more
@@ -209,28 +185,20 @@ private:
     // clipboard by the control itself: EM_GETLINE, whose buffer would cross
     // the processes, comes back cut short under the 64-bit Wine.
     void LastLine(HWND control);
-
     static std::wstring ClipboardText();
-
     void View(HWND control);
 
     // The frame's size around the client area.
     SIZE Frame() const;
-
     void Resize(const std::string& argument);
-
     void Minimum();
-
     UINT Dpi() const;
-
     void Hook(const std::string& dll);
 
     // A message for the hook; it answers in the file named by
     // WINBENCH_REPORT.
     void ToHook(const wchar_t* name, int wParam);
-
     void Time(const std::string& argument);
-
     void Screenshot(const std::string& file);
 
     // The texts of a question's static controls (its message), joined by
@@ -255,18 +223,14 @@ private:
 
     // What the screen shows of the control, as a checksum of its pixels.
     static unsigned long long Picture(HWND control);
-
     void Running(const std::string& typed);
-
     void Press(const std::string& button);
 
     // Waits for a dialog over the window, reports its text and clicks the
     // button; then, unless the window is closing, waits for the program to
     // take input again.
     void Answer(const std::string& button, bool settle = true);
-
     void DoubleClick(const std::string& argument);
-
     void Kill();
 
     enum class Closing { Message, AltF4, Menu };

@@ -241,7 +241,6 @@ public:
     ~Tooltip();
     Tooltip(const Tooltip&) = delete;
     Tooltip& operator=(const Tooltip&) = delete;
-
     void Set(HWND owner, HWND control, text::WideView hint);
 
 private:

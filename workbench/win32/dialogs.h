@@ -25,14 +25,12 @@ private:
     static constexpr WORD kButtonClass = 0x0080, kEditClass = 0x0081, kStaticClass = 0x0082;
 
     NumberDialog(int value, int minimum, int maximum);
-
     static void Append(std::vector<WORD>& form, text::WideView content);
 
     static void Item(std::vector<WORD>& form, DWORD style, short x, short y, short cx, short cy,
                      WORD id, WORD windowClass, text::WideView caption);
 
     static std::vector<WORD> Template(text::WideView title, text::WideView label);
-
     static INT_PTR CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     int value_;

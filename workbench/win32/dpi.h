@@ -15,7 +15,6 @@ inline constexpr DWORD kWindowExStyle = 0;
 class DpiApi {
 public:
     DpiApi();
-
     UINT WindowDpi(HWND window) const;
 
     // The outer size of a form whose client area is width x height, with a

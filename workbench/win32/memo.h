@@ -22,7 +22,6 @@ inline constexpr int kFirstGutterId = 200;
 class Win32Memo : public Win32Text<Memo> {
 public:
     Win32Memo(Host& host, HWND hwnd, const Bounds& bounds, int gutterId);
-
     ~Win32Memo();
     Win32Memo(const Win32Memo&) = delete;
     Win32Memo& operator=(const Win32Memo&) = delete;
@@ -30,9 +29,7 @@ public:
     text::WideString Text() const override { return WindowText(hwnd_); }
 
     void Clear() override;
-
     void Append(std::span<const text::WideString> entries) override;
-
     void SetText(text::WideView content) override;
 
     void SetReadOnly(bool readOnly) override { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
@@ -42,29 +39,21 @@ public:
     void ClearUndo() override { SendMessageW(hwnd_, EM_EMPTYUNDOBUFFER, 0, 0); }
 
     size_t TextLength() const override;
-
     int LineCount() const override;
-
     int CaretLine() const override;
-
     void GoToLine(int line) override;
-
     void OnLineChosen(std::function<void(text::WideView)> onChosen) override;
     bool ChoosesLines() const { return static_cast<bool>(onLineChosen_); }
 
     void ShowLine(int line) override;
-
     void ReplaceSelection(text::WideView with) override;
-
     void SetLineNumbers(bool shown) override;
-
     void SetMarkedLine(int line) override;
 
     void OnChanged(std::function<void()> onChanged) override { onChanged_ = std::move(onChanged); }
 
     // EN_CHANGE: the user changed the text (not the program's own sets).
     void Changed() const;
-
     void Place() override;
 
     HWND Gutter() const { return gutter_; }
@@ -92,7 +81,6 @@ private:
 
     // The height of a row and the width of a digit in the control's font.
     SIZE Cell() const;
-
     int VisibleRows() const;
 
     // As wide as the largest number needs, two digits at least.
@@ -108,7 +96,6 @@ private:
     // Repaints the gutter when what it shows changed (or always); widens or
     // narrows it when the largest number needs another width.
     void RefreshGutter(bool always);
-
     void PaintGutter(HWND gutter);
 
     bool holdsLines_ = false;  // an empty control may still hold one empty line

@@ -50,16 +50,12 @@ public:
     ~Win32Timer() override { Stop(); }
     Win32Timer(const Win32Timer&) = delete;
     Win32Timer& operator=(const Win32Timer&) = delete;
-
     void Start(int milliseconds) override;
-
     void Stop() override;
 
 private:
     static std::map<UINT_PTR, Win32Timer*>& running();
-
     static void CALLBACK Elapsed(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/);
-
     std::function<void()> onTimeout_;
     UINT_PTR id_ = 0;
 };
@@ -67,19 +63,15 @@ private:
 class Win32Window final : public Window, private Host {
 public:
     explicit Win32Window(const WindowStyle& style);
-
     ~Win32Window() override;
 
     // Sizes the window for its client area's size at start (the menu bar
     // counted); on a screen too small for it, as large as the screen's work
     // area (down to its smallest size).
     void FitToClientArea();
-
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
-
     Memo& AddMemo(text::WideView /*name*/, const Bounds& bounds) override;
-
     Edit& AddEdit(text::WideView /*name*/, const Bounds& bounds) override;
 
     Button& AddButton(text::WideView /*name*/, const Bounds& bounds,
@@ -105,46 +97,35 @@ public:
     // what the dialog holds now, the window's other shortcuts run, then the
     // dialog's keys, as in any dialog.
     static bool FindDialogMessage(MSG& message);
-
     void AddShortcut(const Shortcut& shortcut, std::function<void()> handler) override;
 
     // The menu bar as Notepad has it: a menu of the window, each item's key
     // after a tab (which the menu draws right-aligned), the bound keys in the
     // accelerator table under their items' IDs.
     void SetMenuBar(std::span<const Menu> menus) override;
-
     void OnMenuOpening(std::function<void(int)> onOpening) override;
-
     void EnableMenuItem(int menu, int item, bool enabled) override;
-
     void ShowMessage(text::WideView title, text::WideView message) override;
-
     void OnResize(std::function<void(int, int)> onResize) override;
 
     void OnCloseQuery(std::function<bool()> onClose) override { onClose_ = std::move(onClose); }
 
     void OnDropFiles(std::function<void(std::span<const text::WideString>)> onDrop) override;
-
     std::optional<text::WideString> AskFileToOpen(const FileDialog& dialog) override;
-
     std::optional<text::WideString> AskFileToSave(const FileDialog& dialog) override;
-
     SaveAnswer AskToSave(text::WideView question) override;
-
     bool AskYesNo(text::WideView question) override;
 
     std::optional<int> AskNumber(text::WideView title, text::WideView label, int value, int minimum,
                                  int maximum) override;
 
     void Show() override;
-
     void Close() override;
 
     // The window's part of the message loop for a message to it or one of
     // its controls: shortcuts first, then the dialog manager. True when the
     // message was consumed.
     bool PreTranslate(MSG& message);
-
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     // While busy, the windows show the busy cursor and draw nothing: what
@@ -165,13 +146,9 @@ private:
 
     // The accelerator table: the shortcuts, then the menu items' bound keys.
     void MakeAccelerators();
-
     bool IsShortcut(WPARAM virtualKey) const;
-
     void Move(HWND control, int left, int top, int width, int height) override;
-
     Win32Memo* FindMemo(HWND hwnd) const;
-
     bool IsReadOnlyEdit(HWND hwnd) const;
 
     // The common dialog to open a file or to save to one; the full name, or
