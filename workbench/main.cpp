@@ -13,7 +13,9 @@
 #include "platform/script_file.h"
 #include "platform/state_folder.h"
 #include "workbench/find.h"
+#include "workbench/menu.h"
 #include "workbench/myfunc.h"
+#include "workbench/script_document.h"
 #include "workbench/script_files.h"
 
 TIDEForm* IDEForm = nullptr;
@@ -37,39 +39,11 @@ constexpr toolkit::WindowStyle kWindow = {
     .fontPixelHeight = 11,
 };
 
-// The Edit menu's place in the menu bar, and the Run menu's, with Go to
-// Failing Line's place in it.
-constexpr int kEditMenu = 1;
-constexpr int kRunMenu = 2;
-constexpr int kFailingLineItem = 1;
 // The largest line number Go To takes in: a larger one is said to be past
 // the last line, as any number past it is.
 constexpr int kLargestLineAsked = 1'000'000'000;
 
 constexpr WideChar kLineBreak[] = ZAL_WIDE("0");  // StrToList's name for CR LF
-
-constexpr text::WideView kScriptPatterns[] = {ZAL_WIDE("*.es"), ZAL_WIDE("*.js")};
-constexpr toolkit::FileFilter kScriptFilters[] = {
-    {.name = ZAL_WIDE("Scripts"), .patterns = kScriptPatterns},
-    {.name = ZAL_WIDE("All files"), .patterns = {}},
-};
-constexpr WideChar kScriptExtension[] = ZAL_WIDE("es");
-
-toolkit::FileDialog ScriptDialog(text::WideView fileName) {
-    return {.filters = kScriptFilters, .defaultExtension = kScriptExtension, .fileName = fileName};
-}
-
-text::WideString Quoted(text::WideView before, text::WideView fileName) {
-    text::WideString line(before);
-    line.append(ZAL_WIDE(" \"")).append(fileName).append(ZAL_WIDE("\""));
-    return line;
-}
-
-// The name a file is shown by in questions: its name without the folder.
-text::WideView BareName(text::WideView fileName) {
-    const size_t slash = fileName.find_last_of(ZAL_WIDE("/\\"));
-    return slash == text::WideView::npos ? fileName : fileName.substr(slash + 1);
-}
 
 // The number of decimal digits at the start of `digits`, as a line number;
 // nothing when there are none or the number is out of range.
@@ -221,91 +195,8 @@ void TIDEForm::CreateControls() {
     Stacks->SetReadOnly(true);
 }
 
-void TIDEForm::CreateMenu() {
-    using toolkit::EditCommand;
-    using toolkit::Key;
-    using toolkit::Shortcut;
-    const auto on = [this](void (TIDEForm::*handler)(TObject*)) {
-        return [this, handler] { (this->*handler)(this); };
-    };
-    // The panes' own commands: their keys are the panes', which the menu
-    // only names.
-    std::vector<toolkit::MenuItem> edit;
-    const auto paneCommand = [&](const WideChar* caption, Shortcut key, EditCommand command) {
-        editItems_.emplace_back(command, static_cast<int>(edit.size()));
-        edit.push_back({caption, key, false, [this, command] { EditClick(command); }});
-    };
-    const toolkit::MenuItem separator;
-    paneCommand(ZAL_WIDE("&Undo"), {Key::Z, true}, EditCommand::Undo);
-    if (Redoes()) paneCommand(ZAL_WIDE("Re&do"), {Key::Z, true, true}, EditCommand::Redo);
-    edit.push_back(separator);
-    paneCommand(ZAL_WIDE("Cu&t"), {Key::X, true}, EditCommand::Cut);
-    paneCommand(ZAL_WIDE("&Copy"), {Key::C, true}, EditCommand::Copy);
-    paneCommand(ZAL_WIDE("&Paste"), {Key::V, true}, EditCommand::Paste);
-    paneCommand(ZAL_WIDE("De&lete"), {Key::Delete}, EditCommand::Delete);
-    edit.push_back(separator);
-    edit.push_back({ZAL_WIDE("&Find..."), Shortcut{Key::F, true}, true, on(&TIDEForm::FindClick)});
-    edit.push_back({ZAL_WIDE("Find &Next"), Shortcut{Key::F3}, true, on(&TIDEForm::FindNextClick)});
-    edit.push_back({ZAL_WIDE("Find Pre&vious"), Shortcut{Key::F3, false, true}, true,
-                    on(&TIDEForm::FindPreviousClick)});
-    edit.push_back(
-        {ZAL_WIDE("&Replace..."), Shortcut{Key::H, true}, true, on(&TIDEForm::ReplaceClick)});
-    edit.push_back(
-        {ZAL_WIDE("&Go To..."), Shortcut{Key::G, true}, true, on(&TIDEForm::GoToLineClick)});
-    edit.push_back(separator);
-    paneCommand(ZAL_WIDE("Select &All"), {Key::A, true}, EditCommand::SelectAll);
-
-    std::vector<toolkit::Menu> menus = {
-        {ZAL_WIDE("&File"),
-         {
-             {ZAL_WIDE("&New"), Shortcut{Key::N, true}, true, on(&TIDEForm::NewClick)},
-             {ZAL_WIDE("&Open..."), Shortcut{Key::O, true}, true, on(&TIDEForm::OpenClick)},
-             {ZAL_WIDE("&Save"), Shortcut{Key::S, true}, true, on(&TIDEForm::SaveClick)},
-             {ZAL_WIDE("Save &As..."), Shortcut{Key::S, true, true}, true,
-              on(&TIDEForm::SaveAsClick)},
-             separator,
-             {ZAL_WIDE("E&xit"), std::nullopt, true, on(&TIDEForm::ExitClick)},
-         }},
-        {ZAL_WIDE("&Edit"), std::move(edit)},
-        {ZAL_WIDE("&Run"),
-         {
-             {ZAL_WIDE("&Run"), Shortcut{Key::F5}, true, [this] { Run->Click(); }},
-             {ZAL_WIDE("Go to &Failing Line"), Shortcut{Key::F8}, true,
-              on(&TIDEForm::MarkedLineClick)},
-         }},
-        {ZAL_WIDE("&Help"),
-         {
-             {ZAL_WIDE("&Keys"), Shortcut{Key::F1}, true, on(&TIDEForm::KeysClick)},
-             {ZAL_WIDE("&About zalbench"), std::nullopt, true, on(&TIDEForm::AboutClick)},
-         }},
-    };
-    // F1 names each command by its caption, without the access key's mark
-    // and the dots of a command that asks first.
-    for (const toolkit::Menu& menu : menus) {
-        for (const toolkit::MenuItem& item : menu.items) {
-            if (!item.key) continue;
-            text::WideString name;
-            for (const WideChar c : item.caption) {
-                if (c != u'&') name.push_back(c);
-            }
-            if (name.ends_with(ZAL_WIDE("..."))) name.resize(name.size() - 3);
-            keys_.push_back({name, {*item.key}});
-        }
-    }
-    OnMenuOpening = [this](int menu) { MenuOpening(menu); };
-    SetMenuBar(std::move(menus));
-    // No line is marked before a run.
-    EnableMenuItem(kRunMenu, kFailingLineItem, false);
-}
-
 void TIDEForm::ConnectEvents() {
     Run->OnClick = [this](TObject* sender) { RunAction(sender); };
-    // Beside the Run menu's F5, Ctrl+Enter runs the script too.
-    AddShortcut({.key = toolkit::Key::Enter, .control = true},
-                [this](TObject* /*sender*/) { Run->Click(); });
-    for (auto& [name, keys] : keys_) {
-        if (name == ZAL_WIDE("Run")) keys.push_back({.key = toolkit::Key::Enter, .control = true});
-    }
     for (TCustomEdit* pane : {static_cast<TCustomEdit*>(Text), static_cast<TCustomEdit*>(Result),
                               static_cast<TCustomEdit*>(Log), static_cast<TCustomEdit*>(Stacks)}) {
         pane->OnEnter = [this](TObject* sender) {
@@ -457,7 +348,7 @@ void TIDEForm::SetMark(int line) {
     markLines_ = Text->LineCount();
     Text->SetMarkedLine(line);
     // Go to Failing Line, and F8, only while there is a line to go to.
-    EnableMenuItem(kRunMenu, kFailingLineItem, line > 0);
+    EnableMenuItem(menu::kRunMenu, menu::kFailingLineItem, line > 0);
 }
 
 void TIDEForm::TextChange(TObject* /*Sender*/) {
@@ -479,33 +370,6 @@ void TIDEForm::TextChange(TObject* /*Sender*/) {
     } else {
         markLines_ = lines;
     }
-}
-
-void TIDEForm::MenuOpening(int Menu) {
-    if (Menu == kRunMenu) EnableMenuItem(kRunMenu, kFailingLineItem, MarkedLine > 0);
-    if (Menu != kEditMenu) return;
-    for (const auto& [command, item] : editItems_) {
-        EnableMenuItem(Menu, item, ActivePane->CanPerform(command));
-    }
-}
-
-void TIDEForm::EditClick(toolkit::EditCommand Command) { ActivePane->Perform(Command); }
-
-void TIDEForm::KeysClick(TObject* /*Sender*/) {
-    text::WideString keys;
-    for (const auto& [name, shortcuts] : keys_) {
-        keys.append(name).append(ZAL_WIDE(": "));
-        for (size_t i = 0; i < shortcuts.size(); ++i) {
-            if (i > 0) keys.append(ZAL_WIDE(" or "));
-            keys.append(toolkit::KeyName(shortcuts[i]));
-        }
-        keys.append(ZAL_WIDE("\n"));
-    }
-    keys.append(
-        ZAL_WIDE("\nIn the script, Tab puts in a tab; Ctrl+Tab and Shift+Tab go on to the next "
-                 "control and back. A double-click on a Log line that names a line of the "
-                 "script goes to that line."));
-    ShowMessage(ZAL_WIDE("Keys"), keys);
 }
 
 void TIDEForm::AboutClick(TObject* /*Sender*/) {
@@ -687,48 +551,6 @@ void TIDEForm::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {
     recovery_.Close();
 }
 
-bool TIDEForm::Modified() const {
-    // Most edits change the length: the text is read only when it might
-    // be the one saved.
-    return Text->GetTextLen() != SavedText.size() || Text->GetText() != SavedText;
-}
-
-void TIDEForm::ShowFileStatus(std::optional<bool> modified) {
-    text::WideString shown(FileName.empty() ? text::WideView(ZAL_WIDE("Untitled"))
-                                            : BareName(FileName));
-    if (modified ? *modified : Modified()) shown.append(ZAL_WIDE(" *"));
-    FileStatus->SetCaption(shown);
-    FileStatus->SetHint(FileName.empty() ? text::WideView(ZAL_WIDE("Not saved to a file yet"))
-                                         : text::WideView(FileName));
-}
-
-bool TIDEForm::QuerySave() {
-    if (!Modified()) return true;
-    text::WideString question = ZAL_WIDE("Save changes to ");
-    question.append(FileName.empty() ? text::WideView(ZAL_WIDE("Untitled")) : BareName(FileName));
-    question.append(ZAL_WIDE("?"));
-    switch (AskToSave(question)) {
-        case toolkit::SaveAnswer::Save:
-            return SaveCurrent();
-        case toolkit::SaveAnswer::DontSave:
-            return true;
-        case toolkit::SaveAnswer::Cancel:
-            break;
-    }
-    return false;
-}
-
-void TIDEForm::NewClick(TObject* /*Sender*/) {
-    if (QuerySave()) {
-        Text->SetText(text::WideView());
-        Text->ClearUndo();
-        SetMark(0);
-        MarkSaved(text::WideString(), text::WideView());
-        FileForm = script_files::NewFileForm();
-    }
-    Text->SetFocus();
-}
-
 void TIDEForm::GoToLineClick(TObject* /*Sender*/) {
     const int lines = Text->LineCount();
     text::WideString label = ZAL_WIDE("Line number (1 to ");
@@ -754,187 +576,4 @@ void TIDEForm::LogLineChosen(TObject* /*Sender*/, text::WideView Line) {
     if (!line) return;
     Text->GoToLine(std::min(*line, std::max(Text->LineCount(), 1)));
     Text->SetFocus();
-}
-
-void TIDEForm::OpenClick(TObject* /*Sender*/) {
-    if (QuerySave()) {
-        if (const auto chosen = AskFileToOpen(ScriptDialog(FileName))) OpenFile(*chosen);
-    }
-    Text->SetFocus();
-}
-
-void TIDEForm::SaveClick(TObject* /*Sender*/) {
-    SaveCurrent();
-    Text->SetFocus();
-}
-
-bool TIDEForm::SaveCurrent() {
-    if (FileName.empty()) {
-        const auto chosen = AskFileToSave(ScriptDialog(FileName));
-        return chosen && SaveFile(*chosen);
-    }
-    const text::WideString fileName = FileName;
-    const std::optional<file_stamp::Stamp> now = file_stamp::Of(fileName);
-    if (saveAsks_ == recovery::Ask::NotText) {
-        text::WideString question = ZAL_WIDE(
-            "The recovered script was not UTF-8 text: what did "
-            "not read shows as \uFFFD. Overwrite ");
-        question.append(BareName(fileName)).append(ZAL_WIDE(" with it?"));
-        if (!AskYesNo(question)) {
-            Log->Lines->Add(
-                Quoted(ZAL_WIDE("Not saved, the recovered script was not text:"), fileName));
-            return false;
-        }
-    } else if ((saveAsks_ == recovery::Ask::Stamp && now) ||
-               (FileStamp && now && *now != *FileStamp)) {
-        text::WideString question(BareName(fileName));
-        question.append(
-            ZAL_WIDE(" was changed by another program since it was opened or saved here. "
-                     "Overwrite it with the script?"));
-        if (!AskYesNo(question)) {
-            Log->Lines->Add(Quoted(ZAL_WIDE("Not saved, changed by another program:"), fileName));
-            return false;
-        }
-    }
-    return SaveFile(fileName);
-}
-
-void TIDEForm::SaveAsClick(TObject* /*Sender*/) {
-    if (const auto chosen = AskFileToSave(ScriptDialog(FileName))) SaveFile(*chosen);
-    Text->SetFocus();
-}
-
-void TIDEForm::FormDropFiles(TObject* /*Sender*/, std::span<const text::WideString> FileNames) {
-    if (FileNames.empty()) return;
-    if (QuerySave()) OpenFile(FileNames.front());
-    Text->SetFocus();
-}
-
-void TIDEForm::OpenFile(text::WideView fileName) {
-    try {
-        // The file as it is before the read: a change while it is read shows
-        // as a change at the next save.
-        const std::optional<file_stamp::Stamp> stamp = file_stamp::Of(fileName);
-        script_files::Script script = script_files::Read(fileName);
-        Text->SetText(script.text);
-        SetMark(0);
-        // The control holds the text now: this copy goes before the next.
-        text::WideString().swap(script.text);
-        // Another file's script is not one undo away under this file's name.
-        Text->ClearUndo();
-        // As the control gives it back, its lines joined by CR LF.
-        MarkSaved(Text->GetText(), fileName);
-        FileStamp = stamp;
-        FileForm = script.form;
-        Log->Lines->Add(Quoted(ZAL_WIDE("Opened"), fileName));
-        if (script.form.mixed) {
-            FileForm.mixed = false;
-            Log->Lines->Add(Quoted(ZAL_WIDE("Mixed line ends in"), fileName) +
-                            ZAL_WIDE(": a save writes them all as ") +
-                            text::FromUtf8(script_files::Name(script.form.lineEnd)));
-        }
-    } catch (const EOutOfMemory&) {
-        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot open"), fileName) +
-                        ZAL_WIDE(": not enough memory to show it"));
-    } catch (const std::bad_alloc&) {
-        Log->Lines->Add(Quoted(ZAL_WIDE("Cannot open"), fileName) +
-                        ZAL_WIDE(": not enough memory to show it"));
-    } catch (const Exception& error) {
-        Log->Lines->Add(error.ToString());
-    }
-}
-
-bool TIDEForm::SaveFile(text::WideView fileName) {
-    try {
-        text::WideString script = Text->GetText();
-        script_files::Write(fileName, script, FileForm);
-        MarkSaved(std::move(script), fileName);
-        FileStamp = file_stamp::Of(FileName);
-        Log->Lines->Add(Quoted(ZAL_WIDE("Saved"), fileName));
-        return true;
-    } catch (const Exception& error) {
-        Log->Lines->Add(error.ToString());
-        return false;
-    }
-}
-
-void TIDEForm::MarkSaved(text::WideString content, text::WideView fileName) {
-    SavedText = std::move(content);
-    FileName = fileName;
-    FileStamp.reset();
-    saveAsks_ = recovery::Ask::No;
-    RemoveRecovery();
-    // Text holds what was saved: nothing to read it again for.
-    ShowFileStatus(false);
-}
-
-text::WideString TIDEForm::SaveRecovery(const text::WideString& script) {
-    uncopiedSince_.reset();
-    recoveryTimer_->Stop();
-    return recovery_.Write(script, {FileName, FileStamp, FileForm, saveAsks_});
-}
-
-void TIDEForm::RemoveRecovery() {
-    uncopiedSince_.reset();
-    recoveryTimer_->Stop();
-    recovery_.Remove();
-}
-
-void TIDEForm::RecoveryEdited() {
-    const auto now = Now();
-    if (!uncopiedSince_) uncopiedSince_ = now;
-    // Typing that never pauses still gets its copy: the timer is no longer
-    // put off once the oldest edit waited long enough.
-    if (now - *uncopiedSince_ < kCopyAtMost) recoveryTimer_->Start(kCopyDelay);
-}
-
-void TIDEForm::RecoveryTimeout(TObject* /*Sender*/) {
-    if (!Modified()) {
-        RemoveRecovery();
-        return;
-    }
-    const text::WideString why = SaveRecovery(Text->GetText());
-    if (why.empty()) {
-        copyFailureSaid_ = false;
-    } else if (!std::exchange(copyFailureSaid_, true)) {
-        Log->Lines->Add(ZAL_WIDE("No recovery copy of the script: ") + why);
-    }
-}
-
-void TIDEForm::RestoreRecovery() {
-    recovery::Restored restored = recovery_.TakeOver();
-    if (!restored.copyName.empty()) {
-        Text->SetText(restored.script);
-        Text->ClearUndo();
-        text::WideString().swap(restored.script);
-        // The file it was edited from, if any: the script comes back
-        // unsaved under that name, and a save asks first when the file
-        // changed since, or when how it stood is not known.
-        const recovery::Origin& origin = restored.record.origin;
-        FileName = origin.fileName;
-        FileStamp = origin.stamp;
-        FileForm = origin.form;
-        saveAsks_ = origin.ask;
-        text::WideString line =
-            FileName.empty() ? text::WideString(ZAL_WIDE("Recovered the unsaved script copied at "))
-                             : Quoted(ZAL_WIDE("Recovered the unsaved script of"), FileName) +
-                                   ZAL_WIDE(" copied at ");
-        line.append(restored.copiedAt);
-        line.append(ZAL_WIDE(", before a window that was ended without closing"));
-        Log->Lines->Add(line);
-        if (!restored.record.nameLost.empty()) {
-            Log->Lines->Add(ZAL_WIDE("The recovered script has no file: ") +
-                            text::FromUtf8(restored.record.nameLost));
-        }
-        if (!restored.notText.empty()) {
-            Log->Lines->Add(Quoted(ZAL_WIDE("The recovery copy"), restored.copyName) +
-                            ZAL_WIDE(" is ") + text::FromUtf8(restored.notText) +
-                            ZAL_WIDE(": what did not read shows as \uFFFD"));
-        }
-        if (origin.ask == recovery::Ask::Stamp && !FileName.empty()) {
-            Log->Lines->Add(Quoted(ZAL_WIDE("How"), FileName) +
-                            ZAL_WIDE(" stood on disk does not read back: a save asks first"));
-        }
-    }
-    for (const text::WideString& line : restored.log) Log->Lines->Add(line);
 }

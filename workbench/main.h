@@ -15,6 +15,7 @@
 #include "interpreter/session.h"
 #include "workbench/forms.h"
 #include "workbench/recovery.h"
+#include "workbench/script_document.h"
 #include "workbench/script_files.h"
 
 // Where the main window's controls stand for a client area of the given size
@@ -36,7 +37,9 @@ TIDELayout IDELayout(int clientWidth, int clientHeight);
 // bare name followed by ":N". Nothing when it names none.
 std::optional<int> ScriptLineIn(text::WideView logLine, text::WideView fileName);
 
-class TIDEForm : public TForm {
+// The window edits one script document (script_document.h): the file it
+// was opened from or saved to, in what form, and what was saved there.
+class TIDEForm : public TForm, public ScriptDocument {
 public:
     // Builds the window and its controls, then binds to the interpreter
     // library, writing the outcome into Log.
@@ -71,18 +74,6 @@ public:
     // cursor, then the focus back in Text with its caret and selection.
     void RunAction(TObject* Sender);
 
-    // The script file Text was last opened from or saved to; empty until
-    // then.
-    text::WideString FileName;
-    // How that file writes its text (line ends, byte-order mark), for the
-    // next save: the form it was opened in; with no file, a new file's.
-    script_files::Form FileForm = script_files::NewFileForm();
-    // What Text held when it was last opened, saved or emptied by New: Text
-    // holds unsaved changes while it differs from this.
-    text::WideString SavedText;
-    // The current file as it was on disk when opened or last saved; nothing
-    // without a file, or when the file could not be examined.
-    std::optional<file_stamp::Stamp> FileStamp;
     // Whether Text differs from SavedText.
     bool Modified() const;
     // With unsaved changes in Text, asks "Save changes to <name>?" and does
@@ -126,6 +117,8 @@ public:
     void AboutClick(TObject* Sender);
     // File, Exit: closes the window as its close button does.
     void ExitClick(TObject* Sender);
+    // F5, Ctrl+Enter and Run, Run: as a click on Run.
+    void RunKeyClick(TObject* Sender);
     // The line binding wrote into Log: the version, or what failed.
     text::WideString BindingLine;
 
@@ -184,7 +177,8 @@ public:
 private:
     // The controls, in tab order, where the window's layout puts them.
     void CreateControls();
-    // The menu bar: File, Edit, Run and Help, each command with its key.
+    // The menu bar from its tables (menu.h): File, Edit, Run and Help, each
+    // command with its key, and the keys beside the menu's.
     void CreateMenu();
     void ConnectEvents();
     // Loads the interpreter library and takes its interface, writing the
@@ -235,9 +229,6 @@ private:
     std::optional<std::chrono::steady_clock::time_point> uncopiedSince_;
     // A failed write of the copy was said in Log.
     bool copyFailureSaid_ = false;
-    // Why Ctrl+S asks before it writes over FileName, for a script given
-    // back with something not known: until the next open or save.
-    recovery::Ask saveAsks_ = recovery::Ask::No;
 };
 
 extern TIDEForm* IDEForm;
