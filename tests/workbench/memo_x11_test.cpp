@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "tests/workbench/marked_text.h"
-#include "tests/workbench/x_keys.h"
+#include "tests/support/x_keys.h"
 #include "workbench/qt/memo_widget.h"
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
