@@ -55,7 +55,7 @@ struct Case {
     const char* what;
     const char* layout;  // setxkbmap's arguments
     std::vector<Step> steps;
-    const char* expected;
+    const char* expected;  // what notepad holds, as a check of the path (none: not checked)
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
@@ -71,6 +71,24 @@ std::vector<Case> Cases() {
          "ru",
          {{Step::Type, "привет, мир"}},
          "привет, мир"},
+        {"ru: Ctrl with the layout's keys (Ctrl+A's key selects all, Ctrl+Z's undoes)",
+         "ru",
+         {{Step::Keys, "Cyrillic_ya Cyrillic_che ctrl+Cyrillic_ef"},
+          {Step::Keys, "Cyrillic_sha space Cyrillic_yu"},
+          {Step::Keys, "BackSpace ctrl+Cyrillic_ya Cyrillic_e"}},
+         nullptr},
+        // Wine takes the key that switches the group as Caps Lock too: both
+        // programs get the Russian letters in capitals.
+        {"us,ru with the group switched",
+         "-layout us,ru -option grp:caps_toggle",
+         {{Step::Keys, "a b Caps_Lock Cyrillic_a Cyrillic_zhe Caps_Lock c"}},
+         nullptr},
+        {"ru: Enter, Tab and moves between Russian words",
+         "ru",
+         {{Step::Type, "да нет"},
+          {Step::Keys, "Return Tab Cyrillic_o Left Left BackSpace End"},
+          {Step::Type, "щ"}},
+         "да нет\tощ"},
         {"ru: a burst of characters the keymap lacks", "ru", {{Step::Type, "aжbю😀c"}}, "aжbю😀c"},
         {"us: a burst of characters the keymap lacks", "us", {{Step::Type, "aжbю😀c"}}, "aжbю😀c"},
         {"us: the burst, each bound in turn to a spare key by the test",
@@ -79,10 +97,10 @@ std::vector<Case> Cases() {
          "aжbю😀c"},
         {"de: dead keys, then what the layout lacks",
          "de",
-         {{Step::Keys, "dead_acute e dead_circumflex a z y adiaeresis ssharp"},
+         {{Step::Keys, "dead_acute e dead_circumflex a dead_grave space z y adiaeresis ssharp"},
           {Step::Type, "ж😀"},
           {Step::Keys, "dead_circumflex o"}},
-         "éâzyäßж😀ô"},
+         "éâ`zyäßж😀ô"},
     };
 }
 
@@ -281,12 +299,14 @@ TEST_P(Typing, ZalbenchHoldsWhatNotepadHolds) {
         // not the program's: the case goes again, slower.
         for (int attempt = 0; attempt < 3; ++attempt) {
             text = TypedInto(edit, c.layout, c.steps, attempt);
-            if (!typesThroughXdotool || text == c.expected) break;
+            if (!typesThroughXdotool || !c.expected || text == c.expected) break;
         }
         held.push_back(text);
     }
     EXPECT_EQ(held[1], held[0]) << "zalbench.exe apart from notepad";
-    EXPECT_EQ(held[0], c.expected) << "notepad";
+    if (c.expected) {
+        EXPECT_EQ(held[0], c.expected) << "notepad";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Typing, testing::ValuesIn(Cases()));
