@@ -13,12 +13,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -40,6 +40,17 @@ int Tool(const std::string& display, const char* tool, const std::vector<std::st
     testing_support::ProcessOptions options;
     options.env = {{"DISPLAY", display}};
     return testing_support::RunProcess(tool, args, options).status;
+}
+
+// The words of a text split at its spaces.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
 }
 
 struct Step {
@@ -151,7 +162,11 @@ public:
     }
 
     static void TearDownTestSuite() {
-        if (probe_) probe_->Ask("quit");
+        try {
+            if (probe_) probe_->Ask("quit");
+        } catch (const std::exception&) {
+            // The probe ended already: its programs went with it.
+        }
         delete probe_;
         delete keyboard_;
         delete screen_;
@@ -178,11 +193,7 @@ protected:
                 }
                 case Step::Keys: {
                     std::vector<std::string> args{"key", "--delay", "20"};
-                    for (size_t at = 0; at < step.text.size();) {
-                        const size_t end = std::min(step.text.find(' ', at), step.text.size());
-                        args.push_back(step.text.substr(at, end - at));
-                        at = end + 1;
-                    }
+                    for (std::string& key : Words(step.text)) args.push_back(std::move(key));
                     EXPECT_EQ(Tool(screen_->display(), WINBENCH_XDOTOOL, args), 0);
                     break;
                 }
@@ -220,11 +231,7 @@ private:
     // program has taken the new keymap before any key comes.
     static void SetLayout(const std::string& layout, const Edit& edit) {
         std::vector<std::string> args{"-option", ""};
-        for (size_t at = 0; at < std::string(layout).size();) {
-            const size_t end = std::min(layout.find(' ', at), layout.size());
-            args.push_back(layout.substr(at, end - at));
-            at = end + 1;
-        }
+        for (std::string& word : Words(layout)) args.push_back(std::move(word));
         if (Tool(screen_->display(), WINBENCH_SETXKBMAP, args) != 0) {
             throw std::runtime_error("setxkbmap " + layout + " failed");
         }
