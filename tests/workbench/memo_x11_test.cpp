@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/x_keys.h"
 #include "tests/workbench/marked_text.h"
-#include "tests/workbench/x_keys.h"
 #include "workbench/qt/memo_widget.h"
 
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -1,4 +1,4 @@
-#include "tests/workbench/x_keys.h"
+#include "tests/support/x_keys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -137,5 +137,27 @@ void Keyboard::Bind(int keycode, unsigned long keysym) {
 }
 
 void Keyboard::Sync() { XSync(x_->display, False); }
+
+unsigned long Keyboard::WindowNamed(const std::string& part) const {
+    Display* d = x_->display;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) && name) {
+            if (std::string(name).find(part) != std::string::npos) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void Keyboard::FocusWindow(unsigned long window) {
+    XSetInputFocus(x_->display, window, RevertToParent, CurrentTime);
+    XSync(x_->display, False);
+}
 
 }  // namespace xkeys

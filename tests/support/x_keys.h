@@ -1,7 +1,7 @@
 // Keys made by a real X server (XTest) and its keymap changed, on a
-// connection of the test's own, apart from Qt's; and a virtual screen
-// (Xvfb) to make them on. Kept out of the Qt code: Xlib's macros clash with
-// Qt's names.
+// connection of the test's own (apart from Qt's, or Wine's); and a virtual
+// screen (Xvfb) to make them on. Kept out of the Qt code: Xlib's macros
+// clash with Qt's names.
 #pragma once
 
 #include <sys/types.h>
@@ -53,6 +53,10 @@ public:
     void Bind(int keycode, unsigned long keysym);
     // Waits until the server has done every request so far.
     void Sync();
+    // A top-level window whose name holds the text; 0 when none does.
+    unsigned long WindowNamed(const std::string& part) const;
+    // Gives the window the keyboard focus, as a window manager would.
+    void FocusWindow(unsigned long window);
 
 private:
     struct Connection;
