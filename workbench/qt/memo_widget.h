@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "workbench/qt/text_store.h"
+#include "workbench/edit/text_store.h"
 
 class QAccessibleEvent;
 
