@@ -449,86 +449,6 @@ void MemoWidget::PlaceGutter() {
     }
 }
 
-// --- where characters came from ----------------------------------------------
-//
-// Qt's editors join edits for the undo key by where their characters sit in
-// the document's buffer, which takes in every character added, in order:
-// characters typed join the last change when they come right after the
-// characters it added, and a character taken out joins a run of such when it
-// was added right before or after them. The memo numbers the characters it
-// is given in the same way, kept as runs.
-
-size_t MemoWidget::SplitOrigins(Pos at) {
-    Pos start = 0;
-    for (size_t i = 0; i < origins_.size(); ++i) {
-        if (start == at) return i;
-        const Pos end = start + origins_[i].length;
-        if (at < end) {
-            const Origin tail{end - at, origins_[i].first + (at - start)};
-            origins_[i].length = at - start;
-            origins_.insert(origins_.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
-            return i + 1;
-        }
-        start = end;
-    }
-    return origins_.size();
-}
-
-std::vector<MemoWidget::Origin> MemoWidget::TakeOrigins(Pos from, Pos to) {
-    const auto first = static_cast<std::ptrdiff_t>(SplitOrigins(from));
-    const auto last = static_cast<std::ptrdiff_t>(SplitOrigins(to));
-    std::vector<Origin> taken(origins_.begin() + first, origins_.begin() + last);
-    origins_.erase(origins_.begin() + first, origins_.begin() + last);
-    return taken;
-}
-
-void MemoWidget::PutOrigins(Pos at, const std::vector<Origin>& runs) {
-    const auto i = static_cast<std::ptrdiff_t>(SplitOrigins(at));
-    origins_.insert(origins_.begin() + i, runs.begin(), runs.end());
-    // Runs that follow on join, so that text added at the end stays one.
-    const auto from = std::max<std::ptrdiff_t>(i - 1, 0);
-    auto to = std::min<std::ptrdiff_t>(i + static_cast<std::ptrdiff_t>(runs.size()),
-                                       static_cast<std::ptrdiff_t>(origins_.size()) - 1);
-    for (auto j = to; j > from; --j) {
-        Origin& before = origins_[static_cast<size_t>(j - 1)];
-        const Origin& after = origins_[static_cast<size_t>(j)];
-        if (after.length == 0 || before.first + before.length == after.first) {
-            before.length += after.length;
-            origins_.erase(origins_.begin() + j);
-        }
-    }
-}
-
-void MemoWidget::AddOrigins(Pos at, Pos length) {
-    if (length <= 0) return;
-    PutOrigins(at, {Origin{length, nextOrigin_}});
-    nextOrigin_ += length;
-}
-
-std::vector<MemoWidget::Origin> MemoWidget::OriginsIn(Pos from, Pos to) const {
-    std::vector<Origin> runs;
-    Pos start = 0;
-    for (const Origin& run : origins_) {
-        const Pos end = start + run.length;
-        if (end > from && start < to) {
-            const Pos first = std::max(start, from), last = std::min(end, to);
-            runs.push_back({last - first, run.first + (first - start)});
-        }
-        if (end >= to) break;
-        start = end;
-    }
-    return runs;
-}
-
-long long MemoWidget::OriginAt(Pos at) const {
-    Pos start = 0;
-    for (const Origin& run : origins_) {
-        if (at < start + run.length) return run.first + (at - start);
-        start += run.length;
-    }
-    return -1;
-}
-
 // --- the text --------------------------------------------------------------
 
 QString MemoWidget::PlainText() const {
@@ -546,18 +466,7 @@ void MemoWidget::SetPlainText(const QString& text) {
 
 void MemoWidget::ReplaceAll(TextStore&& text) {
     const QString before = Told() ? PlainText() : QString();
-    Change change;
-    change.whole = std::make_unique<TextStore>();
-    change.whole->Swap(text);
-    change.caretBefore = caret_;
-    change.anchorBefore = anchor_;
-    change.group = ++groups_;
-    redo_.clear();
-    undo_.push_back(std::move(change));
-    text_.Swap(*undo_.back().whole);
-    undo_.back().origins.swap(origins_);
-    origins_.clear();
-    AddOrigins(0, text_.Size());
+    history_.ReplaceAll(text_, std::move(text), caret_, anchor_);
     caret_ = anchor_ = 0;
     goalX_ = -1;
     preedit_.clear();  // a new text has no input method's preedit
@@ -572,8 +481,7 @@ void MemoWidget::ReplaceAll(TextStore&& text) {
 void MemoWidget::AppendAtEnd(std::u16string_view text) {
     const Pos line = text_.LineCount() - 1;
     const Pos end = text_.Size();
-    text_.Append(text);
-    AddOrigins(end, static_cast<Pos>(text.size()));
+    history_.Append(text_, text);
     caret_ = anchor_ = text_.Size();
     goalX_ = -1;
     Announce(end, {}, text);
@@ -590,17 +498,13 @@ void MemoWidget::AppendAtEnd(std::u16string_view text) {
 void MemoWidget::Clear() {
     if (Told() && !text_.Empty()) Announce(0, View(PlainText()), {});
     text_.Clear();
-    origins_.clear();
-    ClearUndo();
+    history_.Clear();
     caret_ = anchor_ = 0;
     goalX_ = -1;
     TextChanged(0, text_.LineCount() - 1);
 }
 
-void MemoWidget::ClearUndo() {
-    std::vector<Change>().swap(undo_);
-    std::vector<Change>().swap(redo_);
-}
+void MemoWidget::ClearUndo() { history_.ClearUndo(); }
 
 void MemoWidget::TextChanged(Pos first, Pos last, Pos at) {
     ++changes_;
@@ -703,89 +607,16 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     // One key's characters taken that were added at different times are a
     // change for each part, as in Qt's editors.
     if (kind == Kind::Backspace || kind == Kind::Delete) {
-        const std::vector<Origin> parts = OriginsIn(from, to);
+        const std::vector<EditHistory::Origin> parts = history_.OriginsIn(from, to);
         if (parts.size() > 1) {
-            for (const Origin& part : parts) Replace(from, from + part.length, {}, kind);
+            for (const EditHistory::Origin& part : parts)
+                Replace(from, from + part.length, {}, kind);
             return;
         }
     }
-    std::u16string removed = text_.Slice(from, to);
-    // Edits join for the undo key as in Qt's editors: a key's characters
-    // join the last change when they follow the characters it added, even
-    // after the caret went elsewhere and came back; one character taken by
-    // Backspace or Delete joins a run of them beside it. A line break typed
-    // or taken, a selection replaced or removed, a paste, a drop or a word
-    // deleted is a change of its own, which typing right after it joins;
-    // typing at the start of a line starts a change of its own.
-    const Change* last = !undo_.empty() && !undo_.back().whole ? &undo_.back() : nullptr;
-    const bool lineBreak = with.find(u'\n') != std::u16string_view::npos ||
-                           removed.find(u'\n') != std::u16string::npos;
-    std::vector<Origin> taken = TakeOrigins(from, to);
-    bool join = false;
-    if (last && !lineBreak && kind == Kind::Typing) {
-        join = last->length > 0 && last->at + last->length == from && text_.At(from - 1) != u'\n' &&
-               OriginAt(from - 1) == nextOrigin_ - 1;
-        // Not an input method's commit of more than one line, which ends
-        // its own undo step in Qt's editors.
-        if (join && last->kind == Kind::InputMethod) {
-            text_.Read(last->at, last->at + last->length, [&](std::u16string_view part) {
-                if (part.find(u'\n') != std::u16string_view::npos) join = false;
-            });
-        }
-    } else if (last && !lineBreak && (kind == Kind::Backspace || kind == Kind::Delete)) {
-        join = (last->kind == Kind::Backspace || last->kind == Kind::Delete) && last->length == 0 &&
-               last->text.find(u'\n') == std::u16string::npos && last->origins.size() == 1 &&
-               taken.size() == 1 &&
-               ((from == last->at &&
-                 last->origins[0].first + last->origins[0].length == taken[0].first) ||
-                (to == last->at && taken[0].first + taken[0].length == last->origins[0].first));
-    }
-    if (!join) {
-        Change change;
-        change.at = from;
-        change.caretBefore = caret_;
-        change.anchorBefore = anchor_;
-        change.kind = kind;
-        change.group = ++groups_;
-        undo_.push_back(std::move(change));
-    }
-    Change& change = undo_.back();
-    const bool before = join && to == change.at;  // taken before the run: Backspace
-    // What the change will hold, and the new characters, are taken before
-    // the old characters go, so that running out of memory leaves the text
-    // and the undo history as they were.
-    std::u16string held;
-    std::vector<Origin> heldOrigins;
-    try {
-        if (!removed.empty()) {
-            held = before ? removed + change.text : change.text + removed;
-            heldOrigins = before ? taken : change.origins;
-            for (const Origin& run : before ? change.origins : taken) {
-                if (!heldOrigins.empty() &&
-                    heldOrigins.back().first + heldOrigins.back().length == run.first) {
-                    heldOrigins.back().length += run.length;
-                } else {
-                    heldOrigins.push_back(run);
-                }
-            }
-        }
-        text_.Insert(to, with);
-    } catch (...) {
-        PutOrigins(from, taken);
-        if (!join) undo_.pop_back();
-        throw;
-    }
-    text_.Erase(from, to);
-    AddOrigins(from, static_cast<Pos>(with.size()));
+    const std::u16string removed = history_.Replace(text_, from, to, with, kind, caret_, anchor_);
     KeepClicked(from, to - from, static_cast<Pos>(with.size()));
     Announce(from, removed, with);
-    if (!removed.empty()) {
-        change.text = std::move(held);
-        change.origins = std::move(heldOrigins);
-    }
-    if (before) change.at = from;
-    change.length += static_cast<Pos>(with.size());
-    redo_.clear();
     caret_ = anchor_ = from + static_cast<Pos>(with.size());
     goalX_ = -1;
     TextChanged(text_.LineOf(from), text_.LineOf(caret_), from);
@@ -817,70 +648,41 @@ void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added) {
     }
 }
 
-void MemoWidget::ApplyChange(Change& change) {
+// Follows a change the history undid or redid.
+void MemoWidget::Applied(const EditHistory::Change& change) {
     if (change.whole) {
         wordClicked_.reset();
         lineClicked_.reset();
-        const QString before = Told() ? PlainText() : QString();
-        text_.Swap(*change.whole);
-        origins_.swap(change.origins);
-        if (Told()) Announce(0, View(before), View(PlainText()));
+        if (Told()) {
+            QString before;
+            before.reserve(static_cast<qsizetype>(change.whole->Size()));
+            change.whole->Read(0, change.whole->Size(),
+                               [&](std::u16string_view part) { before += ToQt(part); });
+            Announce(0, View(before), View(PlainText()));
+        }
         caret_ = anchor_ = 0;
         TextChanged(0, text_.LineCount() - 1);
         return;
     }
-    std::u16string removed = text_.Slice(change.at, change.at + change.length);
-    text_.Insert(change.at + change.length, change.text);
-    text_.Erase(change.at, change.at + change.length);
-    KeepClicked(change.at, change.length, static_cast<Pos>(change.text.size()));
-    std::vector<Origin> out = TakeOrigins(change.at, change.at + change.length);
-    PutOrigins(change.at, change.origins);
-    change.origins = std::move(out);
-    Announce(change.at, removed, change.text);
-    change.length = static_cast<Pos>(change.text.size());
-    change.text = std::move(removed);
+    KeepClicked(change.at, static_cast<Pos>(change.text.size()), change.length);
+    if (Told()) Announce(change.at, change.text, text_.Slice(change.at, change.at + change.length));
     caret_ = anchor_ = change.at + change.length;
     TextChanged(text_.LineOf(change.at), text_.LineOf(caret_), change.at);
 }
 
-// The caret goes, as in Qt's editors, after the characters the group's
-// first change put back (where it took characters out, at their place);
-// the whole text put back puts back the caret and selection it had, and an
-// input method's event the caret it had.
 void MemoWidget::Undo() {
-    if (readOnly_ || undo_.empty()) return;
-    const unsigned group = undo_.back().group;
-    Pos caret = 0, anchor = 0;
-    // An input method's event, one edit block in Qt's editors: the caret
-    // follows what the undo takes out and puts back, as a cursor in the
-    // text does.
-    const bool block = undo_.back().kind == Kind::InputMethod;
-    Pos follow = block ? undo_.back().caretAfter : caret_;
-    while (!undo_.empty() && undo_.back().group == group) {
-        Change& change = undo_.back();
-        const Pos at = change.at, removed = change.length;
-        const auto added = static_cast<Pos>(change.text.size());
-        ApplyChange(change);
-        if (follow >= at) follow = std::max(at, follow - removed) + added;
-        caret = change.whole ? change.caretBefore : block ? follow : caret_;
-        anchor = change.whole ? change.anchorBefore : caret;
-        redo_.push_back(std::move(change));
-        undo_.pop_back();
-    }
+    if (readOnly_ || !history_.CanUndo()) return;
+    const auto [anchor, caret] =
+        history_.Undo(text_, [this](const EditHistory::Change& change) { Applied(change); });
     Select(anchor, caret);
     emit edited();
 }
 
-// The caret goes after what the group's last change put in.
 void MemoWidget::Redo() {
-    if (readOnly_ || redo_.empty()) return;
-    const unsigned group = redo_.back().group;
-    while (!redo_.empty() && redo_.back().group == group) {
-        ApplyChange(redo_.back());
-        undo_.push_back(std::move(redo_.back()));
-        redo_.pop_back();
-    }
-    Select(caret_, caret_);
+    if (readOnly_ || !history_.CanRedo()) return;
+    const Pos caret =
+        history_.Redo(text_, [this](const EditHistory::Change& change) { Applied(change); });
+    Select(caret, caret);
     emit edited();
 }
 
@@ -1843,7 +1645,7 @@ void MemoWidget::contextMenuEvent(QContextMenuEvent* event) {
     };
     const bool editable = !readOnly_;
     add(QStringLiteral("&Undo"), QKeySequence::Undo, CanUndo(), [this] { Undo(); });
-    add(QStringLiteral("&Redo"), QKeySequence::Redo, editable && !redo_.empty(),
+    add(QStringLiteral("&Redo"), QKeySequence::Redo, editable && history_.CanRedo(),
         [this] { Redo(); });
     menu.addSeparator();
     add(QStringLiteral("Cu&t"), QKeySequence::Cut, editable && HasSelection(), [this] { Cut(); });
@@ -1876,7 +1678,7 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
         return;
     }
     Guarded([&] {
-        const size_t changes = undo_.size();
+        const size_t changes = history_.Changes();
         if (input && HasSelection()) DeleteSelection();
         if (!commit.isEmpty() || event->replacementLength() != 0) {
             Pos at = caret_;
@@ -1896,14 +1698,7 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
             if (caret_ != at || anchor_ != at) Select(at, at);
         }
         // The changes of one event go back together.
-        if (undo_.size() > changes) {
-            const unsigned group = undo_.back().group;
-            for (size_t i = changes; i < undo_.size(); ++i) {
-                undo_[i].group = group;
-                undo_[i].kind = Kind::InputMethod;
-                undo_[i].caretAfter = caret_;
-            }
-        }
+        history_.GroupInputMethod(changes, caret_);
     });
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
         if (attribute.type != QInputMethodEvent::Selection) continue;
@@ -1993,13 +1788,12 @@ void MemoWidget::Drop(Pos at, const std::u16string& dropped, bool moveHere) {
     const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
     if (moveHere) {
         // Moved within the memo: one change for the undo key.
-        const unsigned group = groups_ + 1;
+        const size_t changes = history_.Changes();
         Pos target = at;
         if (at > to) target -= to - from;
         Replace(from, to, {}, Kind::Other);
         Replace(target, target, dropped, Kind::Other);
-        undo_.back().group = group;
-        undo_[undo_.size() - 2].group = group;
+        history_.Group(changes);
         Select(target, target + static_cast<Pos>(dropped.size()));
     } else {
         Replace(at, at, dropped, Kind::Other);
