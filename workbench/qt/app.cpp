@@ -3,50 +3,18 @@
 // dialog of its own for find and replace (dialogs.h), the window and its
 // menus (window.cpp), and the app, which runs Qt's loop.
 #include <QApplication>
-#include <QCheckBox>
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFocusEvent>
-#include <QFont>
 #include <QFontDatabase>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QImageReader>
-#include <QInputDialog>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QList>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QPalette>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QResizeEvent>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QString>
-#include <QStyle>
-#include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -56,9 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory.h"
 #include "workbench/qt/controls.h"
-#include "workbench/qt/memo_widget.h"
 #include "workbench/qt/window.h"
 #include "workbench/toolkit.h"
 

@@ -2,62 +2,11 @@
 // menu only names.
 #pragma once
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QDialog>
-#include <QDir>
-#include <QDirIterator>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFocusEvent>
-#include <QFont>
-#include <QFontDatabase>
-#include <QGridLayout>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QIcon>
-#include <QImageReader>
-#include <QInputDialog>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QKeySequence>
-#include <QLabel>
-#include <QLineEdit>
 #include <QList>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QPalette>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QResizeEvent>
-#include <QShortcut>
-#include <QStandardPaths>
-#include <QString>
-#include <QStyle>
-#include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
-#include <QWidget>
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-#include <memory>
-#include <new>
-#include <optional>
-#include <utility>
-#include <vector>
+#include <QObject>
 
-#include "platform/memory.h"
-#include "workbench/qt/memo_widget.h"
 #include "workbench/toolkit.h"
 
 namespace toolkit::qt {

@@ -1,9 +1,7 @@
 #include "workbench/qt/memo_widget.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -20,15 +18,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QStyleHints>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextLayout>
-#include <QTextOption>
 #include <QTimerEvent>
 #include <algorithm>
 #include <climits>
