@@ -1,7 +1,7 @@
 // The memo's text store against a plain string: after every edit of a long
 // run of random ones, the characters, the line count, every line's start and
 // end, and the line of sampled positions must be what the string says.
-#include "workbench/qt/text_store.h"
+#include "workbench/edit/text_store.h"
 
 #include <gtest/gtest.h>
 

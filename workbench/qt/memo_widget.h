@@ -21,7 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "workbench/qt/text_store.h"
+#include "workbench/edit/edit_history.h"
+#include "workbench/edit/text_store.h"
 
 class QAccessibleEvent;
 
@@ -70,9 +71,9 @@ public:
     void Paste(bool primary = false);
     void DeleteSelection();
     // Whether Undo has anything to take back.
-    bool CanUndo() const { return !readOnly_ && !undo_.empty(); }
+    bool CanUndo() const { return !readOnly_ && history_.CanUndo(); }
     // Whether Redo has anything to do again.
-    bool CanRedo() const { return !readOnly_ && !redo_.empty(); }
+    bool CanRedo() const { return !readOnly_ && history_.CanRedo(); }
     // Ctrl+C and Ctrl+A: the selection to the clipboard (nothing without
     // one), and the whole text selected.
     void Copy() const;
@@ -162,27 +163,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // One undoable change: applying it replaces the `length` characters at
-    // `at` with `text` (or swaps in the whole of `whole`), and gives the
-    // change that takes it back. Changes of one group go back together.
-    enum class Kind { Other, Typing, Backspace, Delete, InputMethod };
-    // Characters numbered in the order they were added to the text, in runs.
-    struct Origin {
-        Pos length = 0;
-        long long first = 0;
-    };
-    struct Change {
-        Pos at = 0;
-        Pos length = 0;
-        std::u16string text;
-        std::unique_ptr<TextStore> whole;
-        std::vector<Origin> origins;  // of `text`, or of `whole`
-        Pos caretBefore = 0;
-        Pos anchorBefore = 0;
-        Pos caretAfter = 0;  // of an input method's event, where it left the caret
-        Kind kind = Kind::Other;
-        unsigned group = 0;
-    };
+    using Kind = EditHistory::Kind;
     // How a line is placed: laid out whole by Qt when it is short enough,
     // else measured character by character, with the place of every
     // kMarkEvery-th character kept so that any part is found at once.
@@ -191,13 +172,7 @@ private:
     // Every edit the user makes goes through here: the characters from
     // `from` to `to` become `with`, the caret after them.
     void Replace(Pos from, Pos to, std::u16string_view with, Kind kind);
-    void ApplyChange(Change& change);
-    size_t SplitOrigins(Pos at);
-    std::vector<Origin> TakeOrigins(Pos from, Pos to);
-    void PutOrigins(Pos at, const std::vector<Origin>& runs);
-    void AddOrigins(Pos at, Pos length);
-    std::vector<Origin> OriginsIn(Pos from, Pos to) const;
-    long long OriginAt(Pos at) const;
+    void Applied(const EditHistory::Change& change);
     // The lines from first to last changed (all of them: a new text), from
     // the position `at` on.
     void TextChanged(Pos first, Pos last, Pos at = 0);
@@ -266,11 +241,7 @@ private:
     double ascent_ = 0;
     double widest_ = 0;  // the widest line measured, for the scroll range
 
-    std::vector<Change> undo_;
-    std::vector<Change> redo_;
-    std::vector<Origin> origins_;  // of the text's characters
-    long long nextOrigin_ = 0;
-    unsigned groups_ = 0;
+    EditHistory history_;
 
     QBasicTimer blink_;
     bool caretShown_ = true;

@@ -1,4 +1,4 @@
-#include "workbench/qt/text_store.h"
+#include "workbench/edit/text_store.h"
 
 #include <algorithm>
 #include <new>
