@@ -89,10 +89,18 @@ std::vector<Case> Cases() {
           {Step::Keys, "BackSpace ctrl+Cyrillic_ya Cyrillic_e"}},
          nullptr},
         // Wine takes the key that switches the group as Caps Lock too: both
-        // programs get the Russian letters in capitals.
+        // programs get the Russian letters in capitals. On a loaded machine
+        // Wine has translated a letter with the group the server had by
+        // then (the switch back overtook the letter before it, while Caps
+        // Lock's own state kept its order): each switch is taken before the
+        // keys after it are pressed.
         {"us,ru with the group switched",
          "-layout us,ru -option grp:caps_toggle",
-         {{Step::Keys, "a b Caps_Lock Cyrillic_a Cyrillic_zhe Caps_Lock c"}},
+         {{Step::Keys, "a b"},
+          {Step::Keys, "Caps_Lock"},
+          {Step::Keys, "Cyrillic_a Cyrillic_zhe"},
+          {Step::Keys, "Caps_Lock"},
+          {Step::Keys, "c"}},
          nullptr},
         {"ru: Enter, Tab and moves between Russian words",
          "ru",
