@@ -1,6 +1,6 @@
 // Keys made by a real X server (XTest) and its keymap changed, on a
-// connection of the test's own (apart from Qt's, or Wine's); and a virtual
-// screen (Xvfb) to make them on. Kept out of the Qt code: Xlib's macros
+// connection of the test's own (apart from Qt's, or Wine's), on a virtual
+// screen (tests/support/x_screen.h). Kept out of the Qt code: Xlib's macros
 // clash with Qt's names.
 #pragma once
 
@@ -11,22 +11,6 @@
 #include <vector>
 
 namespace xkeys {
-
-// Xvfb on a free display, stopped when this goes; throws when it cannot
-// start (the program missing included).
-class Screen {
-public:
-    explicit Screen(const std::string& xvfb);
-    ~Screen();
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-    // The value for DISPLAY, e.g. ":3".
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
-};
 
 class Keyboard {
 public:

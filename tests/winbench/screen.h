@@ -2,10 +2,10 @@
 // helpers the workbench's Wine tests share.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
+
+#include "tests/support/x_screen.h"
 
 namespace winbench {
 
@@ -22,13 +22,12 @@ public:
     VirtualScreen& operator=(const VirtualScreen&) = delete;
 
     // The value for DISPLAY, e.g. ":1".
-    const std::string& display() const { return display_; }
+    const std::string& display() const { return xvfb_.display(); }
     // The Wine prefix whose server is stopped with the screen.
     void UsePrefix(const std::string& prefix) { prefix_ = prefix; }
 
 private:
-    pid_t xvfb_ = 0;
-    std::string display_;
+    testing_support::XScreen xvfb_;
     std::string prefix_;
 };
 

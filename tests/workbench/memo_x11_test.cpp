@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "tests/support/x_keys.h"
+#include "tests/support/x_screen.h"
 #include "tests/workbench/marked_text.h"
 #include "workbench/qt/memo_widget.h"
 
@@ -524,9 +525,9 @@ int Campaign(const std::vector<std::pair<unsigned, int>>& runs) {
 
 int main(int argc, char** argv) {
     const QString xvfb = Tool("Xvfb"), xdotool = Tool("xdotool"), setxkbmap = Tool("setxkbmap");
-    std::optional<xkeys::Screen> screen;
+    std::optional<testing_support::XScreen> screen;
     try {
-        screen.emplace(xvfb.toStdString());
+        screen.emplace(xvfb.toStdString(), "1280x800x24");
     } catch (const std::exception& e) {
         fprintf(stderr, "workbench_memo_x11_test: %s\n", e.what());
         return 2;

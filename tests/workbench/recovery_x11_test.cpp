@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/x_screen.h"
 
 extern char** environ;
 
@@ -71,31 +72,17 @@ bool Within(std::chrono::milliseconds limit, const std::function<bool()>& condit
 // Xvfb on a free display, and the test's connection to it.
 class Screen {
 public:
-    Screen() {
-        int pipe[2];
-        if (::pipe(pipe) != 0) throw std::runtime_error("pipe");
-        xvfb_ = Spawn({ZAL_XVFB, "-displayfd", std::to_string(pipe[1]), "-screen", "0",
-                       "1280x1024x24", "-nolisten", "tcp"},
-                      {});
-        close(pipe[1]);
-        std::string number;
-        char c;
-        while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
-        close(pipe[0]);
-        if (number.empty()) throw std::runtime_error("Xvfb did not start");
-        name_ = ":" + number;
-        display_ = XOpenDisplay(name_.c_str());
-        if (!display_) throw std::runtime_error("cannot open " + name_);
+    Screen() : xvfb_(ZAL_XVFB) {
+        display_ = XOpenDisplay(xvfb_.display().c_str());
+        if (!display_) throw std::runtime_error("cannot open " + xvfb_.display());
     }
     ~Screen() {
         if (display_) XCloseDisplay(display_);
-        kill(xvfb_, SIGTERM);
-        waitpid(xvfb_, nullptr, 0);
     }
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return xvfb_.display(); }
 
     // The viewable top-level window of the process; 0 when there is none.
     Window WindowOf(pid_t pid) {
@@ -162,8 +149,7 @@ public:
     }
 
 private:
-    pid_t xvfb_ = 0;
-    std::string name_;
+    testing_support::XScreen xvfb_;
     Display* display_ = nullptr;
 };
 

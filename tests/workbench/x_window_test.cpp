@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/x_screen.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -68,27 +69,22 @@ private:
     pid_t pid_ = 0;
 };
 
-// A virtual screen of its own for the test, on a free display.
+// A virtual screen of its own for the test, on a free display; an empty
+// name when Xvfb did not start.
 class Screen {
 public:
     Screen() {
-        int pipe[2];
-        if (::pipe(pipe) != 0) return;
-        xvfb_.emplace(std::vector<std::string>{XVFB, "-displayfd", std::to_string(pipe[1]),
-                                               "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                      std::vector<std::string>{}, true);
-        close(pipe[1]);
-        std::string number;
-        char c;
-        while (::read(pipe[0], &c, 1) == 1 && c != '\n') number += c;
-        close(pipe[0]);
-        if (!number.empty()) name_ = ":" + number;
+        try {
+            xvfb_.emplace(XVFB);
+        } catch (const std::exception&) {
+            return;
+        }
     }
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return xvfb_ ? xvfb_->display() : none_; }
 
 private:
-    std::optional<Started> xvfb_;
-    std::string name_;
+    std::optional<testing_support::XScreen> xvfb_;
+    std::string none_;
 };
 
 // A rectangle of the window, in its pixels.
