@@ -204,13 +204,30 @@ protected:
         }
         return last;
     }
-    // Where two pictures differ.
-    Box Changed(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) const {
+    // The pixels that change on their own, the caret's blink: those that
+    // differ in pictures taken over a little more than one blink.
+    std::vector<bool> Blinking() {
+        const std::vector<unsigned long> first = Picture();
+        std::vector<bool> blinking(first.size(), false);
+        for (auto until = std::chrono::steady_clock::now() + 1200ms;
+             std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(50ms);
+            const std::vector<unsigned long> now = Picture();
+            for (size_t at = 0; at < first.size() && at < now.size(); ++at) {
+                if (now[at] != first[at]) blinking[at] = true;
+            }
+        }
+        return blinking;
+    }
+    // Where two pictures differ, but for the pixels that blink.
+    Box Changed(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b,
+                const std::vector<bool>& blinking = {}) const {
         Box box{width, height, 0, 0};
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const size_t at = static_cast<size_t>(y) * width + x;
                 if (at >= a.size() || at >= b.size() || a[at] == b[at]) continue;
+                if (at < blinking.size() && blinking[at]) continue;
                 box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
                        std::max(box.bottom, y + 1)};
             }
@@ -256,6 +273,7 @@ protected:
 TEST_F(XWindow, ARunShowsRunningAndDropsTheKeysPressedMeanwhile) {
     Start();
     Type("x = 1");
+    const std::vector<bool> blinking = Blinking();
     const std::vector<unsigned long> before = Steady();
     Key(XK_F5);
     ASSERT_TRUE(WaitForRuns(1, false)) << ReadFile(dir.path() / "calls");
@@ -271,7 +289,8 @@ TEST_F(XWindow, ARunShowsRunningAndDropsTheKeysPressedMeanwhile) {
     // 868 x 532 and the bar above it): 8, 363, 351 x 19 in the client area.
     const int bar = height - 532;
     const Box status{8, bar + 363, 8 + 351, bar + 363 + 19};
-    const Box changed = Changed(before, during);
+    // The caret may blink in between: the run holds it in either phase.
+    const Box changed = Changed(before, during, blinking);
     EXPECT_FALSE(changed.Empty()) << "nothing new on the screen during the run";
     EXPECT_TRUE(changed.Within(status))
         << changed.left << " " << changed.top << " " << changed.right << " " << changed.bottom;
