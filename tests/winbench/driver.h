@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/winbench/utf8.h"
+
 namespace winbench_driver {
 
 // Controls carry these IDs, in tab order.
@@ -32,9 +34,8 @@ struct Failure {
     std::string message;
 };
 
-std::string Utf8(const std::wstring& text);
-
-std::wstring Wide(const std::string& text);
+using winbench_text::Utf8;
+using winbench_text::Wide;
 
 std::string Escape(const std::wstring& text);
 

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/winbench/utf8.h"
+
 namespace {
 
 constexpr DWORD kPatience = 10000;  // milliseconds
@@ -42,24 +44,8 @@ struct Program {
 
 std::vector<Program> programs;
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
+using winbench_text::Utf8;
+using winbench_text::Wide;
 
 void Say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/winbench/utf8.h"
+
 namespace {
 
 // The variable's value, whatever its length; empty when it is not set.
@@ -53,23 +55,8 @@ std::wstring Environment(const wchar_t* name) {
     return value;
 }
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
-std::wstring Wide(const std::string& bytes) {
-    std::wstring text(bytes.size(), L'\0');
-    text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
-                                                        static_cast<int>(bytes.size()), text.data(),
-                                                        static_cast<int>(text.size()))));
-    return text;
-}
+using winbench_text::Utf8;
+using winbench_text::Wide;
 
 void Append(const std::wstring& file, const std::string& bytes) {
     if (file.empty()) return;
