@@ -280,8 +280,9 @@ protected:
                 .arg(kinds[key.mouse->kind])
                 .arg(key.mouse->at)
                 .arg(key.mouse->dx)
-                .arg(key.mouse->kind == Mouse::Drag ? QString(" to %1").arg(key.mouse->to)
-                                                    : QString())
+                .arg(key.mouse->kind == Mouse::Drag || key.mouse->kind == Mouse::DoubleDrag
+                         ? QString(" to %1").arg(key.mouse->to)
+                         : QString())
                 .arg(key.mouse->modifiers & Shift ? " with Shift" : "");
         }
         return key.typed ? Escaped(QString::fromUtf8(key.typed))
