@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/workbench_folders.h"
 #include "tests/workbench/fake_toolkit.h"
 #include "workbench/find.h"
 #include "workbench/main.h"
@@ -66,13 +67,7 @@ inline const Lines kAfterRun = {"GetLog()", "GetVarStack()", "GetParamStack()", 
 
 class Workbench : public ::testing::Test {
 public:
-    void SetUp() override {
-        fs::create_directory(dir.path() / "texts");
-        setenv("ZAL_DOUBLE_TEXTS", (dir.path() / "texts").c_str(), 1);
-        setenv("ZAL_DOUBLE_RECORD", (dir.path() / "calls").c_str(), 1);
-        // The recovery copy goes here, never into the user's own folder.
-        setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
-    }
+    void SetUp() override { testing_support::UseWorkbenchFolders(dir.path()); }
 
     void TearDown() override {
         if (window && !window->closed) {

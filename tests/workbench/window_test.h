@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/workbench_folders.h"
 #include "tests/workbench/marked_text.h"
 #include "workbench/main.h"
 #include "workbench/qt/memo_widget.h"
@@ -97,13 +98,7 @@ inline const std::vector<QRect> kAt700x450 = {
 
 class QtWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directory(dir.path() / "texts");
-        setenv("ZAL_DOUBLE_TEXTS", (dir.path() / "texts").c_str(), 1);
-        setenv("ZAL_DOUBLE_RECORD", (dir.path() / "calls").c_str(), 1);
-        // The recovery copy goes here, never into the user's own folder.
-        setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
-    }
+    void SetUp() override { testing_support::UseWorkbenchFolders(dir.path()); }
 
     void TearDown() override {
         if (window && window->isVisible()) {
