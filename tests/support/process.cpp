@@ -122,6 +122,14 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
     return result;
 }
 
+std::string WindowsPath(const std::filesystem::path& path) {
+    std::string out = "Z:" + path.string();
+    for (char& c : out) {
+        if (c == '/') c = '\\';
+    }
+    return out;
+}
+
 ProcessResult RunUnderWine(const std::filesystem::path& exe, const std::vector<std::string>& args,
                            const ProcessOptions& options) {
     const std::string loader = ZAL_WINE_LOADER;

@@ -37,6 +37,9 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
 ProcessResult RunUnderWine(const std::filesystem::path& exe, const std::vector<std::string>& args,
                            const ProcessOptions& options = {});
 
+// The name a program under Wine knows a Unix path by: Z: is the Unix root.
+std::string WindowsPath(const std::filesystem::path& path);
+
 // A fresh empty folder under the system's temporary folder, removed when the
 // object goes.
 class TempDir {

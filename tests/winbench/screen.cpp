@@ -24,12 +24,4 @@ VirtualScreen::~VirtualScreen() {
     }
 }
 
-std::string WindowsPath(const std::filesystem::path& path) {
-    std::string out = "Z:" + path.string();
-    for (char& c : out) {
-        if (c == '/') c = '\\';
-    }
-    return out;
-}
-
 }  // namespace winbench

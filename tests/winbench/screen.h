@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/process.h"
 #include "tests/support/x_screen.h"
 
 namespace winbench {
@@ -31,7 +32,6 @@ private:
     std::string prefix_;
 };
 
-// The Windows name of a Unix path under Wine: Z: is the Unix root.
-std::string WindowsPath(const std::filesystem::path& path);
+using testing_support::WindowsPath;
 
 }  // namespace winbench

@@ -13,14 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string WindowsPath(const fs::path& path) {
-    std::string out = "Z:" + path.string();
-    for (char& c : out) {
-        if (c == '/') c = '\\';
-    }
-    return out;
-}
-
 TEST(WindowsLock, OneHolderAtATimeAndAKilledHoldersLockGoes) {
     TempDir dir;
     ProcessOptions options;

@@ -15,15 +15,6 @@ using namespace testing_support;
 
 namespace {
 
-// The Windows name of a Unix path under Wine: Z: is the Unix root.
-std::string WindowsPath(const fs::path& path) {
-    std::string out = "Z:" + path.string();
-    for (char& c : out) {
-        if (c == '/') c = '\\';
-    }
-    return out;
-}
-
 class WindowsSave : public ::testing::Test {
 protected:
     // Saves the text through the Windows name of the path; the probe's line.
