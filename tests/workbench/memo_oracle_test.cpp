@@ -4,6 +4,7 @@
 // case says so and why.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -11,10 +12,12 @@
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimerEvent>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -137,7 +140,7 @@ protected:
     // of the way into the character there (at least dx pixels), so that
     // both editors' rounding of their characters' edges takes it to the
     // same position.
-    static QPoint PointOf(QWidget* editor, int at, int dx) {
+    QPoint PointOf(QWidget* editor, int at, int dx) const {
         const auto rectAt = [&](int position) {
             if (auto* qt = qobject_cast<QPlainTextEdit*>(editor)) {
                 QTextCursor cursor(qt->document());
@@ -151,10 +154,47 @@ protected:
         const int into = next.top() == rect.top() && next.left() > rect.left()
                              ? std::max(1, (next.left() - rect.left()) / 4)
                              : 1;
-        return QPoint(rect.left() + std::min(dx, into), rect.center().y());
+        QPoint point(rect.left() + std::min(dx, into), rect.center().y());
+        // The memo's caret rectangle rounds its place across otherwise than
+        // QPlainTextEdit's (which rounds to the nearer pixel): where the two
+        // are a pixel apart the point is the same pixel of the text in both,
+        // as a user's pointer is.
+        if (editor == &memo) {
+            const QPoint theirs = PointOf(const_cast<QPlainTextEdit*>(&qt), at, dx);
+            if (std::abs(theirs.x() - point.x()) <= 1) point.setX(theirs.x());
+        }
+        return point;
     }
 
-    static void SendMouse(QWidget* to, const Mouse& mouse) {
+    // A double-click as the window system gives it: a click, a press, and
+    // the double-click, the button held.
+    static void DoubleClick(QWidget* view, Qt::KeyboardModifiers modifiers, QPoint point) {
+        QTest::mouseClick(view, Qt::LeftButton, modifiers, point);
+        QTest::mousePress(view, Qt::LeftButton, modifiers, point);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, point, view->mapToGlobal(point),
+                          Qt::LeftButton, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(view, &twice);
+    }
+
+    // The user's pause before a step, longer than the double-click
+    // interval, so that a press then is no triple click. No event loop runs
+    // here: the editor's timers that end the time for a triple click are run
+    // by hand.
+    static void Pause(QWidget* editor) {
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QList<QObject*> objects = editor->findChildren<QObject*>();
+        objects.prepend(editor);
+        for (QObject* object : objects) {
+            for (const auto& timer :
+                 QAbstractEventDispatcher::instance()->registeredTimers(object)) {
+                if (timer.interval != interval) continue;
+                QTimerEvent ended(timer.timerId);
+                QCoreApplication::sendEvent(object, &ended);
+            }
+        }
+    }
+
+    void SendMouse(QWidget* to, const Mouse& mouse) const {
         QWidget* view = static_cast<QAbstractScrollArea*>(to)->viewport();
         QPoint point = PointOf(to, mouse.at, mouse.dx);
         if (mouse.kind == Mouse::Below) point = QPoint(mouse.dx, view->height() - 3);
@@ -166,22 +206,21 @@ protected:
                 QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
                 break;
             case Mouse::Double:
-                QTest::mouseDClick(view, Qt::LeftButton, mouse.modifiers, point);
+                DoubleClick(view, mouse.modifiers, point);
+                QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, point);
                 break;
             case Mouse::Triple:
-                QTest::mouseDClick(view, Qt::LeftButton, mouse.modifiers, point);
+                DoubleClick(view, mouse.modifiers, point);
+                QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, point);
                 QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
                 break;
             case Mouse::Drag:
             case Mouse::DoubleDrag: {
                 const QPoint end = PointOf(to, mouse.to, mouse.dx);
-                QTest::mousePress(view, Qt::LeftButton, mouse.modifiers, point);
                 if (mouse.kind == Mouse::DoubleDrag) {
-                    QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, point);
+                    DoubleClick(view, mouse.modifiers, point);
+                } else {
                     QTest::mousePress(view, Qt::LeftButton, mouse.modifiers, point);
-                    QMouseEvent twice(QEvent::MouseButtonDblClick, point, view->mapToGlobal(point),
-                                      Qt::LeftButton, Qt::LeftButton, mouse.modifiers);
-                    QCoreApplication::sendEvent(view, &twice);
                 }
                 QMouseEvent move(QEvent::MouseMove, end, view->mapToGlobal(end), Qt::NoButton,
                                  Qt::LeftButton, mouse.modifiers);
@@ -192,7 +231,7 @@ protected:
         }
     }
 
-    static void Send(QWidget* to, const Key& key) {
+    void Send(QWidget* to, const Key& key) const {
         to->setFocus();
         if (key.mouse) {
             SendMouse(to, *key.mouse);
@@ -236,6 +275,8 @@ protected:
     QString Differs(const std::vector<Key>& keys) {
         QString before = QtShown();
         for (size_t i = 0; i < keys.size(); ++i) {
+            Pause(&qt);
+            Pause(&memo);
             Send(&qt, keys[i]);
             Send(&memo, keys[i]);
             // An undo or redo step of QPlainTextEdit's that changes nothing
@@ -536,6 +577,21 @@ const Case kMouse[] = {
       DragTo(8, 4, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
       DragTo(8, 20, 1, Mouse::DoubleDrag), Click(Mouse::Single, 14),
       DragTo(8, 8, 1, Mouse::DoubleDrag)}},
+    {"a double-click drag back to a word after an emoji",
+     "|\xF0\x9F\x98\x80"
+     "bc def\n  foo.bar(1, 2);  x",
+     {DragTo(23, 2, 1, Mouse::DoubleDrag), DragTo(23, 3, 1, Mouse::DoubleDrag)}},
+    {"clicks in the word double-clicked, its end too, keep it for Shift+click",
+     "|abc def ghi",
+     {Click(Mouse::Double, 5), Click(Mouse::Single, 7), Click(Mouse::Single, 10, Shift),
+      Click(Mouse::Double, 1), Click(Mouse::Single, 3), Click(Mouse::Single, 5, Shift)}},
+    {"Shift+click above the text after clicks where a word was double-clicked",
+     "\xD0\xB6|",
+     {DragTo(1, 1, 1, Mouse::DoubleDrag), Click(Mouse::Single, 1), Click(Mouse::Single, 1),
+      Click(Mouse::Above, 0, Shift, 135)}},
+    {"a drag that starts in the selection puts the caret where it ends",
+     "|abc def ghi",
+     {Click(Mouse::Double, 5), DragTo(5, 10), Click(Mouse::Single, 1, Shift)}},
     {"Up and Down after Shift+Down to the end",
      "ab|c\nde",
      {{Qt::Key_Down, Shift}, {Qt::Key_Down, Shift}, Up, Down, {Qt::Key_Up, Shift}}},

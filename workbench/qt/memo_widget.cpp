@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextCursor>
 #include <QTimerEvent>
 #include <algorithm>
 #include <climits>
@@ -184,10 +185,7 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
 void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added) {
     const auto follow = [&](Pos p) {
         if (p < at) return p;
-        if (p < at + removed)
-            p = at;
-        else
-            p -= removed;
+        p = p < at + removed ? at : p - removed;
         return p + added;
     };
     for (auto* clicked : {&wordClicked_, &lineClicked_}) {
@@ -340,8 +338,14 @@ void MemoWidget::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(taken);
 }
 
+// The mouse as in Qt's editors (QWidgetTextControl): a press ends any drag
+// that was to start; a triple click selects the caret's line; Shift alone
+// extends the selection (by words or lines after a double or triple click);
+// a press in the selection, its ends included, may start a drag, and the
+// release then puts the caret there, the word or line clicked kept.
 void MemoWidget::mousePressEvent(QMouseEvent* event) {
     const QPointF point = event->position();
+    dragFrom_.reset();
     if (event->button() == Qt::MiddleButton) {
         if (!readOnly_ && QGuiApplication::clipboard()->supportsSelection()) {
             Select(PositionAt(point), PositionAt(point));
@@ -350,51 +354,44 @@ void MemoWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton) return;
-    // A third click soon after a double-click selects the line.
-    if (lastDoubleClick_.isValid() &&
-        lastDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-        (point - doubleClickAt_).manhattanLength() <
-            QGuiApplication::styleHints()->startDragDistance()) {
-        lastDoubleClick_.invalidate();
+    selecting_ = true;
+    if (tripleClick_.isActive() && (point - doubleClickAt_).toPoint().manhattanLength() <
+                                       QGuiApplication::styleHints()->startDragDistance()) {
+        tripleClick_.stop();
         // The caret's line, which the double-click put there, as Qt's
         // editors take it.
         const Pos line = text_.LineOf(caret_);
         Select(text_.LineStart(line), std::min(text_.LineEnd(line) + 1, text_.Size()));
         lineClicked_.emplace(anchor_, caret_);
-        selecting_ = true;
-        ShareSelection();
         return;
     }
     const Pos at = PositionAt(point);
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const Pos selFrom = std::min(caret_, anchor_), selTo = std::max(caret_, anchor_);
-    if (!shift) {
-        wordClicked_.reset();
-        lineClicked_.reset();
+    if (event->modifiers() == Qt::ShiftModifier) {
+        if (lineClicked_ || wordClicked_) {
+            DragTo(at, point.x());
+        } else {
+            MoveCaret(at, true);
+        }
+        return;
     }
-    if (!shift && HasSelection() && at >= selFrom && at < selTo) {
+    if (HasSelection() && at >= std::min(caret_, anchor_) && at <= std::max(caret_, anchor_)) {
         dragFrom_ = point;
         return;
     }
-    selecting_ = true;
-    // Shift+click after a double or triple click extends by words or
-    // lines, as in Qt's editors.
-    if (shift && (lineClicked_ || wordClicked_)) {
-        DragTo(at, point.x());
-        ShareSelection();
-        return;
-    }
-    MoveCaret(at, shift);
+    wordClicked_.reset();
+    lineClicked_.reset();
+    MoveCaret(at, false);
 }
 
 void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPointF point = event->position();
-    if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
-        if ((point - *dragFrom_).manhattanLength() <
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    if (dragFrom_) {
+        if ((point.toPoint() - dragFrom_->toPoint()).manhattanLength() <=
             QGuiApplication::styleHints()->startDragDistance()) {
             return;
         }
-        dragFrom_.reset();
+        selecting_ = false;
         auto* data = new QMimeData;
         data->setText(ToQt(Selected()));
         auto* drag = new QDrag(this);
@@ -412,23 +409,39 @@ void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
     if (viewport()->rect().contains(point.toPoint())) {
         autoScroll_.stop();
-        DragTo(PositionAt(point), point.x());
-    } else if (!autoScroll_.isActive()) {
+        if (lineClicked_ || wordClicked_ || selecting_) DragTo(PositionAt(point), point.x());
+    } else if (selecting_ && !autoScroll_.isActive()) {
         autoScroll_.start(50, this);
     }
 }
 
 void MemoWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragFrom_) {
+    if (dragFrom_ && event->button() == Qt::LeftButton) {
         dragFrom_.reset();
-        MoveCaret(PositionAt(event->position()), false);
+        Select(PositionAt(event->position()), PositionAt(event->position()));
     }
     selecting_ = false;
     autoScroll_.stop();
     ShareSelection();
+}
+
+// The word a drag or Shift+click after a double-click reaches at `at`, as
+// Qt's editors find it: the start of the word there and its end, by Qt's
+// text cursor, none where either move goes nowhere or they meet.
+std::optional<std::pair<MemoWidget::Pos, MemoWidget::Pos>> MemoWidget::WordToExtendTo(
+    Pos at) const {
+    BoundaryDocument document;
+    const Pos from = BoundaryPart(text_, at, document);
+    QTextCursor cursor(document.document.get());
+    cursor.setPosition(static_cast<int>(at - from));
+    if (!cursor.movePosition(QTextCursor::StartOfWord)) return std::nullopt;
+    const Pos start = from + cursor.position();
+    if (!cursor.movePosition(QTextCursor::EndOfWord)) return std::nullopt;
+    const Pos end = from + cursor.position();
+    if (start == end) return std::nullopt;
+    return std::pair{start, end};
 }
 
 // A drag with the button held, or Shift+click: after a double-click it
@@ -458,14 +471,15 @@ void MemoWidget::DragTo(Pos at, double x) {
     }
     // The word there, if the pointer is over it: the selection goes to its
     // nearer edge, keeping the word first clicked on.
-    const auto [from, to] = WordAround(at);
-    if (from == to || text_.LineOf(from) != text_.LineOf(to)) return;
+    const std::optional<std::pair<Pos, Pos>> word = WordToExtendTo(at);
+    if (!word) return;
+    const auto [from, to] = *word;
     const Pos line = text_.LineOf(from);
     const double left = kMargin + XOf(line, from) - ScrollX();
     const double right = kMargin + XOf(line, to) - ScrollX();
-    if (x < std::min(left, right) || x > std::max(left, right)) return;
-    const Pos anchor = at < start ? end : start;
-    Select(anchor, std::abs(x - left) < std::abs(right - x) ? from : to);
+    if (x < left || x > right) return;
+    Select(at < end ? end : start, x - left < right - x ? from : to);
+    ShareSelection();
 }
 
 void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -475,14 +489,12 @@ void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     dragFrom_.reset();  // a press in the selection starts no drag then
     Select(from, to);
     ShareSelection();
-    selecting_ = true;
     if (from != to) {
         wordClicked_.emplace(from, to);
     } else {
         wordClicked_.reset();
     }
-    lineClicked_.reset();
-    lastDoubleClick_.start();
+    tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
     doubleClickAt_ = event->position();
     ChooseLine(at);
 }
@@ -501,7 +513,9 @@ void MemoWidget::focusOutEvent(QFocusEvent* event) {
 }
 
 void MemoWidget::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == blink_.timerId()) {
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+    } else if (event->timerId() == blink_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
     } else if (event->timerId() == autoScroll_.timerId()) {
