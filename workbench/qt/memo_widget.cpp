@@ -180,13 +180,13 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
 
 // What a double or triple click selected follows an edit as Qt's editors'
 // cursors follow it: the characters removed take their positions to the
-// edit's place, the ones added push on those at it and after; once empty it
-// is gone.
-void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added) {
+// edit's place, the ones added push on those at it (unless `pushAt` is
+// false) and after; once empty it is gone.
+void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added, bool pushAt) {
     const auto follow = [&](Pos p) {
         if (p < at) return p;
         p = p < at + removed ? at : p - removed;
-        return p + added;
+        return p == at && !pushAt ? p : p + added;
     };
     for (auto* clicked : {&wordClicked_, &lineClicked_}) {
         if (!*clicked) continue;
@@ -199,8 +199,27 @@ void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added) {
     }
 }
 
+// Whether the characters an undo puts back push on a position at their
+// place, as in Qt's editors, where that depends on how the cursor that
+// removed them was turned: not when it ran from their start to their end
+// (Delete, Ctrl+Backspace, a selection made backwards).
+static bool PutBackPushes(const EditHistory::Change& change) {
+    if (change.caretBefore != change.anchorBefore) return change.caretBefore > change.anchorBefore;
+    switch (change.kind) {
+        case EditHistory::Kind::Backspace:
+        case EditHistory::Kind::InputMethod:
+        case EditHistory::Kind::Typing:
+            return true;
+        case EditHistory::Kind::Delete:
+            return false;
+        case EditHistory::Kind::Other:
+            break;
+    }
+    return change.caretBefore != change.at + change.length;
+}
+
 // Follows a change the history undid or redid.
-void MemoWidget::Applied(const EditHistory::Change& change) {
+void MemoWidget::Applied(const EditHistory::Change& change, bool undone) {
     if (change.whole) {
         wordClicked_.reset();
         lineClicked_.reset();
@@ -215,7 +234,8 @@ void MemoWidget::Applied(const EditHistory::Change& change) {
         TextChanged(0, text_.LineCount() - 1);
         return;
     }
-    KeepClicked(change.at, static_cast<Pos>(change.text.size()), change.length);
+    KeepClicked(change.at, static_cast<Pos>(change.text.size()), change.length,
+                !undone || PutBackPushes(change));
     if (Told()) Announce(change.at, change.text, text_.Slice(change.at, change.at + change.length));
     caret_ = anchor_ = change.at + change.length;
     TextChanged(text_.LineOf(change.at), text_.LineOf(caret_), change.at);
@@ -224,7 +244,7 @@ void MemoWidget::Applied(const EditHistory::Change& change) {
 void MemoWidget::Undo() {
     if (readOnly_ || !history_.CanUndo()) return;
     const auto [anchor, caret] =
-        history_.Undo(text_, [this](const EditHistory::Change& change) { Applied(change); });
+        history_.Undo(text_, [this](const EditHistory::Change& change) { Applied(change, true); });
     Select(anchor, caret);
     emit edited();
 }
@@ -232,7 +252,7 @@ void MemoWidget::Undo() {
 void MemoWidget::Redo() {
     if (readOnly_ || !history_.CanRedo()) return;
     const Pos caret =
-        history_.Redo(text_, [this](const EditHistory::Change& change) { Applied(change); });
+        history_.Redo(text_, [this](const EditHistory::Change& change) { Applied(change, false); });
     Select(caret, caret);
     emit edited();
 }

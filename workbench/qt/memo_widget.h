@@ -171,7 +171,7 @@ private:
     // Every edit the user makes goes through here: the characters from
     // `from` to `to` become `with`, the caret after them.
     void Replace(Pos from, Pos to, std::u16string_view with, Kind kind);
-    void Applied(const EditHistory::Change& change);
+    void Applied(const EditHistory::Change& change, bool undone);
     // The lines from first to last changed (all of them: a new text), from
     // the position `at` on.
     void TextChanged(Pos first, Pos last, Pos at = 0);
@@ -212,7 +212,7 @@ private:
     std::optional<std::pair<Pos, Pos>> WordToExtendTo(Pos at) const;
     void ChooseLine(Pos at);
     void DragTo(Pos at, double x);
-    void KeepClicked(Pos at, Pos removed, Pos added);
+    void KeepClicked(Pos at, Pos removed, Pos added, bool pushAt = true);
     void RestartBlink();
 
     const LineLayout& Layout(Pos line) const;
