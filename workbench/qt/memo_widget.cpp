@@ -382,7 +382,8 @@ void MemoWidget::mousePressEvent(QMouseEvent* event) {
         // editors take it.
         const Pos line = text_.LineOf(caret_);
         Select(text_.LineStart(line), std::min(text_.LineEnd(line) + 1, text_.Size()));
-        lineClicked_.emplace(anchor_, caret_);
+        lineClicked_.reset();
+        if (HasSelection()) lineClicked_.emplace(anchor_, caret_);
         return;
     }
     const Pos at = PositionAt(point);
