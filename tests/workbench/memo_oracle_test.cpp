@@ -869,9 +869,7 @@ TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
     QStringList recent;
     bool preediting = false;
     for (int i = 0; i < 1500; ++i) {
-        // No drags and no Shift+clicks: where the differences left are (see
-        // the README), which the campaign still makes.
-        const Key key = RandomStep(random, preediting, false);
+        const Key key = RandomStep(random, preediting);
         const QString differs = Differs({key});
         ASSERT_EQ(differs, QString()) << "step " << i << ", after:\n"
                                       << recent.join('\n').toStdString();
@@ -898,8 +896,7 @@ bool Realistic(const std::vector<Key>& steps) {
 class Campaign : public Oracle {
 public:
     void TestBody() override {}
-    // With `drags` false, no drags and no Shift+clicks, as the test's own
-    // random run.
+    // With `drags` false, no drags and no Shift+clicks.
     int Run(const std::vector<std::pair<unsigned, int>>& runs, bool drags) {
         SetUp();
         const QString start = QString::fromUtf8(kRandomStart);
