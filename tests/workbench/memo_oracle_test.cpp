@@ -51,9 +51,10 @@ struct Im {
 
 // A click, a double or triple click, or a drag, in each editor at the same
 // place of the text in its own rows (at a position, dx pixels right of its
-// caret's place there), or below the last line or in the top margin.
+// caret's place there), or below the last line or in the top margin, or a
+// drag out of the view.
 struct Mouse {
-    enum Kind { Single, Double, Triple, Drag, Below, Above, DoubleDrag } kind;
+    enum Kind { Single, Double, Triple, Drag, Below, Above, DoubleDrag, DragOut } kind;
     int at;
     int dx;
     Qt::KeyboardModifiers modifiers;
@@ -215,8 +216,13 @@ protected:
                 QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
                 break;
             case Mouse::Drag:
-            case Mouse::DoubleDrag: {
-                const QPoint end = PointOf(to, mouse.to, mouse.dx);
+            case Mouse::DoubleDrag:
+            case Mouse::DragOut: {
+                // Out of the view: `to` pixels below its bottom edge, dx
+                // from its left.
+                const QPoint end = mouse.kind == Mouse::DragOut
+                                       ? QPoint(mouse.dx, view->height() + mouse.to)
+                                       : PointOf(to, mouse.to, mouse.dx);
                 if (mouse.kind == Mouse::DoubleDrag) {
                     DoubleClick(view, mouse.modifiers, point);
                 } else {
@@ -315,13 +321,15 @@ protected:
             return QString("key %1 with text %2").arg(key.key).arg(Escaped(key.text));
         }
         if (key.mouse) {
-            static const char* kinds[] = {"click",       "double click", "triple click",     "drag",
-                                          "click below", "click above",  "double-click drag"};
+            static const char* kinds[] = {
+                "click",       "double click", "triple click",      "drag",
+                "click below", "click above",  "double-click drag", "drag out below"};
             return QString("%1 at %2 (+%3 px)%4%5")
                 .arg(kinds[key.mouse->kind])
                 .arg(key.mouse->at)
                 .arg(key.mouse->dx)
-                .arg(key.mouse->kind == Mouse::Drag || key.mouse->kind == Mouse::DoubleDrag
+                .arg(key.mouse->kind == Mouse::Drag || key.mouse->kind == Mouse::DoubleDrag ||
+                             key.mouse->kind == Mouse::DragOut
                          ? QString(" to %1").arg(key.mouse->to)
                          : QString())
                 .arg(key.mouse->modifiers & Shift ? " with Shift" : "");
@@ -573,6 +581,10 @@ const Case kMouse[] = {
      "|abc def\nghi\njkl",
      {Click(Mouse::Triple, 5), Click(Mouse::Single, 10, Shift)}},
     {"a drag", "|abc def\nghi", {DragTo(1, 6), DragTo(9, 2)}},
+    {"drags out of the view below it",
+     "|abc def\nghi jkl",
+     {DragTo(1, 20, 30, Mouse::DragOut), DragTo(5, 20, 30, Mouse::DoubleDrag),
+      DragTo(5, 20, 300, Mouse::DragOut)}},
     {"a drag after a double click goes by words",
      "|alpha beta\ngamma delta",
      {DragTo(8, 13, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),

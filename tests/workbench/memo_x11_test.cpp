@@ -17,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -427,6 +429,26 @@ TEST_P(X11, TheMemoTakesWhatQPlainTextEditTakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, X11, testing::ValuesIn(Cases()));
+
+// A middle click pastes the selection the system shares where the button
+// comes up, as in QPlainTextEdit: the press alone changes nothing.
+TEST(X11Mouse, AMiddleClickPastesWhereTheButtonComesUp) {
+    harness->Start("|abc def");
+    QGuiApplication::clipboard()->setText("xy", QClipboard::Selection);
+    const auto middleClick = [](QAbstractScrollArea* editor, const QRect& at) {
+        QTest::mousePress(editor->viewport(), Qt::MiddleButton, {}, QPoint(5, at.center().y()));
+        const QString before = editor == &harness->qt ? harness->QtShown() : harness->MemoShown();
+        EXPECT_EQ(before, "|abc def");
+        QTest::mouseRelease(editor->viewport(), Qt::MiddleButton, {},
+                            QPoint(at.left() + 1, at.center().y()));
+    };
+    QTextCursor cursor(harness->qt.document());
+    cursor.setPosition(4);
+    middleClick(&harness->qt, harness->qt.cursorRect(cursor));
+    middleClick(&harness->memo, harness->memo.RectAt(4));
+    EXPECT_EQ(harness->QtShown(), "abc xy|def");
+    EXPECT_EQ(harness->MemoShown(), harness->QtShown());
+}
 
 // --- the campaign ------------------------------------------------------------
 

@@ -359,20 +359,14 @@ void MemoWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 // The mouse as in Qt's editors (QWidgetTextControl): a press ends any drag
-// that was to start; a triple click selects the caret's line; Shift alone
-// extends the selection (by words or lines after a double or triple click);
-// a press in the selection, its ends included, may start a drag, and the
-// release then puts the caret there, the word or line clicked kept.
+// that was to start; a middle click pastes on its release; a triple click
+// selects the caret's line; Shift alone extends the selection (by words or
+// lines after a double or triple click); a press in the selection, its ends
+// included, may start a drag, and the release then puts the caret there,
+// the word or line clicked kept.
 void MemoWidget::mousePressEvent(QMouseEvent* event) {
     const QPointF point = event->position();
     dragFrom_.reset();
-    if (event->button() == Qt::MiddleButton) {
-        if (!readOnly_ && QGuiApplication::clipboard()->supportsSelection()) {
-            Select(PositionAt(point), PositionAt(point));
-            Guarded([&] { Paste(true); });
-        }
-        return;
-    }
     if (event->button() != Qt::LeftButton) return;
     selecting_ = true;
     if (tripleClick_.isActive() && (point - doubleClickAt_).toPoint().manhattanLength() <
@@ -430,9 +424,15 @@ void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (viewport()->rect().contains(point.toPoint())) {
+    // Outside the view the selection goes at once to its edge nearest the
+    // pointer (to the text's end below its last line), as far as Qt's
+    // editors take it before they scroll; the view then scrolls on.
+    const QRect area = viewport()->rect();
+    const QPointF inside(std::clamp<double>(point.x(), area.left(), area.right()),
+                         std::clamp<double>(point.y(), area.top(), area.bottom()));
+    if (lineClicked_ || wordClicked_ || selecting_) DragTo(PositionAt(inside), inside.x());
+    if (area.contains(point.toPoint())) {
         autoScroll_.stop();
-        if (lineClicked_ || wordClicked_ || selecting_) DragTo(PositionAt(point), point.x());
     } else if (selecting_ && !autoScroll_.isActive()) {
         autoScroll_.start(50, this);
     }
@@ -443,9 +443,17 @@ void MemoWidget::mouseReleaseEvent(QMouseEvent* event) {
         dragFrom_.reset();
         Select(PositionAt(event->position()), PositionAt(event->position()));
     }
-    selecting_ = false;
     autoScroll_.stop();
-    ShareSelection();
+    if (selecting_) {
+        selecting_ = false;
+        ShareSelection();
+    } else if (event->button() == Qt::MiddleButton && !readOnly_ &&
+               QGuiApplication::clipboard()->supportsSelection()) {
+        // The selection the system shares, pasted where the button comes up.
+        const Pos at = PositionAt(event->position());
+        Select(at, at);
+        Guarded([&] { Paste(true); });
+    }
 }
 
 // The word a drag or Shift+click after a double-click reaches at `at`, as
