@@ -8,8 +8,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStyleHints>
@@ -973,6 +975,30 @@ TEST_F(Oracle, ALoneSurrogateBeforeRightToLeftText) {
             EXPECT_EQ(Differs({{Qt::Key_Right, Ctrl}, {Qt::Key_Right, Ctrl}, {Qt::Key_Left, Ctrl}}),
                       QString());
         }
+    }
+}
+
+// Text dropped from another program goes in where it is dropped, the caret
+// after it, whatever was selected, as one undo step.
+TEST_F(Oracle, TextDroppedFromAnotherProgram) {
+    for (const char* start : {"|abc def", "a^bc| def", "abc de|f\ngh^"}) {
+        Start(start);
+        for (QAbstractScrollArea* editor :
+             {static_cast<QAbstractScrollArea*>(&qt), static_cast<QAbstractScrollArea*>(&memo)}) {
+            const QPoint at = PointOf(editor, 5, 1);
+            QMimeData data;
+            data.setText("x\ny");
+            const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(editor->viewport(), &enter);
+            QDragMoveEvent move(at, offered, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(editor->viewport(), &move);
+            QDropEvent drop(at, offered, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(editor->viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+        }
+        EXPECT_EQ(MemoShown(), QtShown()) << start;
+        EXPECT_EQ(Differs({Undo, Redo}), QString()) << start;
     }
 }
 

@@ -727,11 +727,11 @@ void MemoWidget::Drop(Pos at, const std::u16string& dropped, bool moveHere) {
         Replace(from, to, {}, Kind::Other);
         Replace(target, target, dropped, Kind::Other);
         history_.Group(changes);
-        Select(target, target + static_cast<Pos>(dropped.size()));
     } else {
         Replace(at, at, dropped, Kind::Other);
-        Select(at, at + static_cast<Pos>(dropped.size()));
     }
+    // The caret after what was dropped, nothing selected, as in Qt's
+    // editors.
 }
 
 void MemoWidget::SetReadOnly(bool readOnly) {
