@@ -705,13 +705,7 @@ void MemoWidget::dropEvent(QDropEvent* event) {
     }
     const Pos at = PositionAt(event->position());
     const std::u16string dropped = WithLineFeeds(event->mimeData()->text());
-    const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
     const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (event->source() == this && at >= from && at <= to) {
-        event->ignore();  // onto itself: nothing moves
-        viewport()->update();
-        return;
-    }
     event->acceptProposedAction();
     Guarded([&] { Drop(at, dropped, moveHere); });
     setFocus(Qt::OtherFocusReason);
@@ -722,8 +716,9 @@ void MemoWidget::Drop(Pos at, const std::u16string& dropped, bool moveHere) {
     if (moveHere) {
         // Moved within the memo: one change for the undo key.
         const size_t changes = history_.Changes();
-        Pos target = at;
-        if (at > to) target -= to - from;
+        // Where the drop was once the text moved has gone from its place: a
+        // drop onto it (which Qt's editors take too) puts it back there.
+        const Pos target = at <= from ? at : at >= to ? at - (to - from) : from;
         Replace(from, to, {}, Kind::Other);
         Replace(target, target, dropped, Kind::Other);
         history_.Group(changes);
