@@ -7,7 +7,8 @@
 // spare key as on-screen keyboards, text expanders and xdotool type them;
 // xdotool itself), then does the same to the other, and compares text, caret
 // and selection. The events go through Qt's X11 keyboard code and its
-// compose input method as a user's do.
+// compose input method as a user's do. A middle click and text dragged with
+// the mouse (xdotool) are compared too.
 //
 //   workbench_memo_x11_test                      the fixed cases (ctest)
 //   workbench_memo_x11_test --campaign SEED STEPS [SEED STEPS...]
