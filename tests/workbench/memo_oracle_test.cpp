@@ -4,17 +4,22 @@
 // case says so and why.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimerEvent>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -48,9 +53,10 @@ struct Im {
 
 // A click, a double or triple click, or a drag, in each editor at the same
 // place of the text in its own rows (at a position, dx pixels right of its
-// caret's place there), or below the last line or in the top margin.
+// caret's place there), or below the last line or in the top margin, or a
+// drag out of the view.
 struct Mouse {
-    enum Kind { Single, Double, Triple, Drag, Below, Above, DoubleDrag } kind;
+    enum Kind { Single, Double, Triple, Drag, Below, Above, DoubleDrag, DragOut } kind;
     int at;
     int dx;
     Qt::KeyboardModifiers modifiers;
@@ -137,7 +143,7 @@ protected:
     // of the way into the character there (at least dx pixels), so that
     // both editors' rounding of their characters' edges takes it to the
     // same position.
-    static QPoint PointOf(QWidget* editor, int at, int dx) {
+    QPoint PointOf(QWidget* editor, int at, int dx) const {
         const auto rectAt = [&](int position) {
             if (auto* qt = qobject_cast<QPlainTextEdit*>(editor)) {
                 QTextCursor cursor(qt->document());
@@ -151,10 +157,47 @@ protected:
         const int into = next.top() == rect.top() && next.left() > rect.left()
                              ? std::max(1, (next.left() - rect.left()) / 4)
                              : 1;
-        return QPoint(rect.left() + std::min(dx, into), rect.center().y());
+        QPoint point(rect.left() + std::min(dx, into), rect.center().y());
+        // The memo's caret rectangle rounds its place across otherwise than
+        // QPlainTextEdit's (which rounds to the nearer pixel): where the two
+        // are a pixel apart the point is the same pixel of the text in both,
+        // as a user's pointer is.
+        if (editor == &memo) {
+            const QPoint theirs = PointOf(const_cast<QPlainTextEdit*>(&qt), at, dx);
+            if (std::abs(theirs.x() - point.x()) <= 1) point.setX(theirs.x());
+        }
+        return point;
     }
 
-    static void SendMouse(QWidget* to, const Mouse& mouse) {
+    // A double-click as the window system gives it: a click, a press, and
+    // the double-click, the button held.
+    static void DoubleClick(QWidget* view, Qt::KeyboardModifiers modifiers, QPoint point) {
+        QTest::mouseClick(view, Qt::LeftButton, modifiers, point);
+        QTest::mousePress(view, Qt::LeftButton, modifiers, point);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, point, view->mapToGlobal(point),
+                          Qt::LeftButton, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(view, &twice);
+    }
+
+    // The user's pause before a step, longer than the double-click
+    // interval, so that a press then is no triple click. No event loop runs
+    // here: the editor's timers that end the time for a triple click are run
+    // by hand.
+    static void Pause(QWidget* editor) {
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QList<QObject*> objects = editor->findChildren<QObject*>();
+        objects.prepend(editor);
+        for (QObject* object : objects) {
+            for (const auto& timer :
+                 QAbstractEventDispatcher::instance()->registeredTimers(object)) {
+                if (timer.interval != interval) continue;
+                QTimerEvent ended(timer.timerId);
+                QCoreApplication::sendEvent(object, &ended);
+            }
+        }
+    }
+
+    void SendMouse(QWidget* to, const Mouse& mouse) const {
         QWidget* view = static_cast<QAbstractScrollArea*>(to)->viewport();
         QPoint point = PointOf(to, mouse.at, mouse.dx);
         if (mouse.kind == Mouse::Below) point = QPoint(mouse.dx, view->height() - 3);
@@ -166,22 +209,26 @@ protected:
                 QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
                 break;
             case Mouse::Double:
-                QTest::mouseDClick(view, Qt::LeftButton, mouse.modifiers, point);
+                DoubleClick(view, mouse.modifiers, point);
+                QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, point);
                 break;
             case Mouse::Triple:
-                QTest::mouseDClick(view, Qt::LeftButton, mouse.modifiers, point);
+                DoubleClick(view, mouse.modifiers, point);
+                QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, point);
                 QTest::mouseClick(view, Qt::LeftButton, mouse.modifiers, point);
                 break;
             case Mouse::Drag:
-            case Mouse::DoubleDrag: {
-                const QPoint end = PointOf(to, mouse.to, mouse.dx);
-                QTest::mousePress(view, Qt::LeftButton, mouse.modifiers, point);
+            case Mouse::DoubleDrag:
+            case Mouse::DragOut: {
+                // Out of the view: `to` pixels below its bottom edge, dx
+                // from its left.
+                const QPoint end = mouse.kind == Mouse::DragOut
+                                       ? QPoint(mouse.dx, view->height() + mouse.to)
+                                       : PointOf(to, mouse.to, mouse.dx);
                 if (mouse.kind == Mouse::DoubleDrag) {
-                    QTest::mouseRelease(view, Qt::LeftButton, mouse.modifiers, point);
+                    DoubleClick(view, mouse.modifiers, point);
+                } else {
                     QTest::mousePress(view, Qt::LeftButton, mouse.modifiers, point);
-                    QMouseEvent twice(QEvent::MouseButtonDblClick, point, view->mapToGlobal(point),
-                                      Qt::LeftButton, Qt::LeftButton, mouse.modifiers);
-                    QCoreApplication::sendEvent(view, &twice);
                 }
                 QMouseEvent move(QEvent::MouseMove, end, view->mapToGlobal(end), Qt::NoButton,
                                  Qt::LeftButton, mouse.modifiers);
@@ -192,7 +239,7 @@ protected:
         }
     }
 
-    static void Send(QWidget* to, const Key& key) {
+    void Send(QWidget* to, const Key& key) const {
         to->setFocus();
         if (key.mouse) {
             SendMouse(to, *key.mouse);
@@ -236,6 +283,8 @@ protected:
     QString Differs(const std::vector<Key>& keys) {
         QString before = QtShown();
         for (size_t i = 0; i < keys.size(); ++i) {
+            Pause(&qt);
+            Pause(&memo);
             Send(&qt, keys[i]);
             Send(&memo, keys[i]);
             // An undo or redo step of QPlainTextEdit's that changes nothing
@@ -274,13 +323,15 @@ protected:
             return QString("key %1 with text %2").arg(key.key).arg(Escaped(key.text));
         }
         if (key.mouse) {
-            static const char* kinds[] = {"click",       "double click", "triple click",     "drag",
-                                          "click below", "click above",  "double-click drag"};
+            static const char* kinds[] = {
+                "click",       "double click", "triple click",      "drag",
+                "click below", "click above",  "double-click drag", "drag out below"};
             return QString("%1 at %2 (+%3 px)%4%5")
                 .arg(kinds[key.mouse->kind])
                 .arg(key.mouse->at)
                 .arg(key.mouse->dx)
-                .arg(key.mouse->kind == Mouse::Drag || key.mouse->kind == Mouse::DoubleDrag
+                .arg(key.mouse->kind == Mouse::Drag || key.mouse->kind == Mouse::DoubleDrag ||
+                             key.mouse->kind == Mouse::DragOut
                          ? QString(" to %1").arg(key.mouse->to)
                          : QString())
                 .arg(key.mouse->modifiers & Shift ? " with Shift" : "");
@@ -524,10 +575,18 @@ const Case kMouse[] = {
     {"Shift+click after a double click extends by words",
      "|abc def ghi\njkl mno",
      {Click(Mouse::Double, 5), Click(Mouse::Single, 10, Shift), Click(Mouse::Single, 1, Shift)}},
+    {"Shift+click after a triple click on an empty last line",
+     "ab\n|",
+     {Click(Mouse::Triple, 1), Right, Enter, Click(Mouse::Triple, 4), Left,
+      Click(Mouse::Single, 4, Shift)}},
     {"Shift+click after a triple click extends by lines",
      "|abc def\nghi\njkl",
      {Click(Mouse::Triple, 5), Click(Mouse::Single, 10, Shift)}},
     {"a drag", "|abc def\nghi", {DragTo(1, 6), DragTo(9, 2)}},
+    {"drags out of the view below it",
+     "|abc def\nghi jkl",
+     {DragTo(1, 20, 30, Mouse::DragOut), DragTo(5, 20, 30, Mouse::DoubleDrag),
+      DragTo(5, 20, 300, Mouse::DragOut)}},
     {"a drag after a double click goes by words",
      "|alpha beta\ngamma delta",
      {DragTo(8, 13, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
@@ -536,6 +595,38 @@ const Case kMouse[] = {
       DragTo(8, 4, 1, Mouse::DoubleDrag), Click(Mouse::Single, 20),
       DragTo(8, 20, 1, Mouse::DoubleDrag), Click(Mouse::Single, 14),
       DragTo(8, 8, 1, Mouse::DoubleDrag)}},
+    {"a double-click drag back to a word after an emoji",
+     "|\xF0\x9F\x98\x80"
+     "bc def\n  foo.bar(1, 2);  x",
+     {DragTo(23, 2, 1, Mouse::DoubleDrag), DragTo(23, 3, 1, Mouse::DoubleDrag)}},
+    {"clicks in the word double-clicked, its end too, keep it for Shift+click",
+     "|abc def ghi",
+     {Click(Mouse::Double, 5), Click(Mouse::Single, 7), Click(Mouse::Single, 10, Shift),
+      Click(Mouse::Double, 1), Click(Mouse::Single, 3), Click(Mouse::Single, 5, Shift)}},
+    {"Shift+click above the text after clicks where a word was double-clicked",
+     "\xD0\xB6|",
+     {DragTo(1, 1, 1, Mouse::DoubleDrag), Click(Mouse::Single, 1), Click(Mouse::Single, 1),
+      Click(Mouse::Above, 0, Shift, 135)}},
+    {"a drag that starts in the selection puts the caret where it ends",
+     "|abc def ghi",
+     {Click(Mouse::Double, 5), DragTo(5, 10), Click(Mouse::Single, 1, Shift)}},
+    {"Shift+click after an undo put back text typed over a backward selection",
+     "abc d|ef gh^",
+     {Type("\xC3\xA9"), Click(Mouse::Double, 5), Undo, Click(Mouse::Single, 1, Shift)}},
+    {"Shift+click after an undo put back text typed over a forward selection",
+     "abc d^ef gh|",
+     {Type("\xC3\xA9"), Click(Mouse::Double, 5), Undo, Click(Mouse::Single, 1, Shift)}},
+    {"Shift+click after an undo put back what Delete and Ctrl+Backspace took",
+     "ab cd| ef",
+     {Delete,
+      Click(Mouse::Double, 4),
+      Undo,
+      Click(Mouse::Single, 8, Shift),
+      Click(Mouse::Single, 1),
+      {Qt::Key_Backspace, Ctrl},
+      Click(Mouse::Double, 1),
+      Undo,
+      Click(Mouse::Single, 7, Shift)}},
     {"Up and Down after Shift+Down to the end",
      "ab|c\nde",
      {{Qt::Key_Down, Shift}, {Qt::Key_Down, Shift}, Up, Down, {Qt::Key_Up, Shift}}},
@@ -792,9 +883,7 @@ TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
     QStringList recent;
     bool preediting = false;
     for (int i = 0; i < 1500; ++i) {
-        // No drags and no Shift+clicks: where the differences left are (see
-        // the README), which the campaign still makes.
-        const Key key = RandomStep(random, preediting, false);
+        const Key key = RandomStep(random, preediting);
         const QString differs = Differs({key});
         ASSERT_EQ(differs, QString()) << "step " << i << ", after:\n"
                                       << recent.join('\n').toStdString();
@@ -821,8 +910,7 @@ bool Realistic(const std::vector<Key>& steps) {
 class Campaign : public Oracle {
 public:
     void TestBody() override {}
-    // With `drags` false, no drags and no Shift+clicks, as the test's own
-    // random run.
+    // With `drags` false, no drags and no Shift+clicks.
     int Run(const std::vector<std::pair<unsigned, int>>& runs, bool drags) {
         SetUp();
         const QString start = QString::fromUtf8(kRandomStart);
@@ -887,6 +975,30 @@ TEST_F(Oracle, ALoneSurrogateBeforeRightToLeftText) {
             EXPECT_EQ(Differs({{Qt::Key_Right, Ctrl}, {Qt::Key_Right, Ctrl}, {Qt::Key_Left, Ctrl}}),
                       QString());
         }
+    }
+}
+
+// Text dropped from another program goes in where it is dropped, the caret
+// after it, whatever was selected, as one undo step.
+TEST_F(Oracle, TextDroppedFromAnotherProgram) {
+    for (const char* start : {"|abc def", "a^bc| def", "abc de|f\ngh^"}) {
+        Start(start);
+        for (QAbstractScrollArea* editor :
+             {static_cast<QAbstractScrollArea*>(&qt), static_cast<QAbstractScrollArea*>(&memo)}) {
+            const QPoint at = PointOf(editor, 5, 1);
+            QMimeData data;
+            data.setText("x\ny");
+            const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(editor->viewport(), &enter);
+            QDragMoveEvent move(at, offered, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(editor->viewport(), &move);
+            QDropEvent drop(at, offered, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(editor->viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+        }
+        EXPECT_EQ(MemoShown(), QtShown()) << start;
+        EXPECT_EQ(Differs({Undo, Redo}), QString()) << start;
     }
 }
 

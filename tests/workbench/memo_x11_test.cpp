@@ -7,7 +7,8 @@
 // spare key as on-screen keyboards, text expanders and xdotool type them;
 // xdotool itself), then does the same to the other, and compares text, caret
 // and selection. The events go through Qt's X11 keyboard code and its
-// compose input method as a user's do.
+// compose input method as a user's do. A middle click and text dragged with
+// the mouse (xdotool) are compared too.
 //
 //   workbench_memo_x11_test                      the fixed cases (ctest)
 //   workbench_memo_x11_test --campaign SEED STEPS [SEED STEPS...]
@@ -17,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -427,6 +430,67 @@ TEST_P(X11, TheMemoTakesWhatQPlainTextEditTakes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, X11, testing::ValuesIn(Cases()));
+
+// Text dragged with the mouse through the server and dropped in the same
+// editor, after the selection, onto it and before it: the text moves, the
+// caret after it, as in QPlainTextEdit.
+TEST(X11Mouse, TextDraggedWithinTheEditor) {
+    const QString xdotool = Tool("xdotool");
+    const auto settle = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    for (const int target : {9, 6, 1}) {
+        harness->Start("abc ^def| ghi jk");
+        for (QAbstractScrollArea* editor : {static_cast<QAbstractScrollArea*>(&harness->qt),
+                                            static_cast<QAbstractScrollArea*>(&harness->memo)}) {
+            editor->activateWindow();
+            editor->setFocus();
+            settle();
+            const auto place = [&](int at) {
+                QRect rect = harness->memo.RectAt(at);
+                if (editor == &harness->qt) {
+                    QTextCursor cursor(harness->qt.document());
+                    cursor.setPosition(at);
+                    rect = harness->qt.cursorRect(cursor);
+                }
+                return editor->viewport()->mapToGlobal(QPoint(rect.left() + 1, rect.center().y()));
+            };
+            const QPoint from = place(5), to = place(target);
+            const auto x = [](const QPoint& p, int dx = 0) { return QString::number(p.x() + dx); };
+            const auto y = [](const QPoint& p) { return QString::number(p.y()); };
+            ASSERT_EQ(::Run(xdotool, {"mousemove", "--sync",    x(from),     y(from), "mousedown",
+                                      "1",         "mousemove", x(from, 15), y(from), "sleep",
+                                      "0.1",       "mousemove", x(to),       y(to),   "sleep",
+                                      "0.1",       "mousemove", x(to, 1),    y(to),   "sleep",
+                                      "0.1",       "mouseup",   "1",         "sleep", "0.1"}),
+                      0);
+            settle();
+        }
+        EXPECT_EQ(harness->MemoShown(), harness->QtShown()) << "dropped at " << target;
+    }
+}
+
+// A middle click pastes the selection the system shares where the button
+// comes up, as in QPlainTextEdit: the press alone changes nothing.
+TEST(X11Mouse, AMiddleClickPastesWhereTheButtonComesUp) {
+    harness->Start("|abc def");
+    QGuiApplication::clipboard()->setText("xy", QClipboard::Selection);
+    const auto middleClick = [](QAbstractScrollArea* editor, const QRect& at) {
+        QTest::mousePress(editor->viewport(), Qt::MiddleButton, {}, QPoint(5, at.center().y()));
+        const QString before = editor == &harness->qt ? harness->QtShown() : harness->MemoShown();
+        EXPECT_EQ(before, "|abc def");
+        QTest::mouseRelease(editor->viewport(), Qt::MiddleButton, {},
+                            QPoint(at.left() + 1, at.center().y()));
+    };
+    QTextCursor cursor(harness->qt.document());
+    cursor.setPosition(4);
+    middleClick(&harness->qt, harness->qt.cursorRect(cursor));
+    middleClick(&harness->memo, harness->memo.RectAt(4));
+    EXPECT_EQ(harness->QtShown(), "abc xy|def");
+    EXPECT_EQ(harness->MemoShown(), harness->QtShown());
+}
 
 // --- the campaign ------------------------------------------------------------
 

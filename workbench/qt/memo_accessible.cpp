@@ -9,23 +9,10 @@
 
 namespace memo {
 
-// What Qt's boundary helper finds around the position in a QPlainTextEdit,
-// whose blocks are the memo's lines: on a document of the position's line
-// or, of a line longer than 4,096 characters, of the part around it.
-std::pair<MemoWidget::Pos, MemoWidget::Pos> QtBoundaries(const TextStore& text, MemoWidget::Pos at,
-                                                         QAccessible::TextBoundaryType type,
-                                                         BoundaryDocument& kept) {
+MemoWidget::Pos BoundaryPart(const TextStore& text, MemoWidget::Pos at, BoundaryDocument& kept) {
     using Pos = MemoWidget::Pos;
-    if (type == QAccessible::NoBoundary) return {0, text.Size()};
     const Pos line = text.LineOf(at);
     const Pos lineStart = text.LineStart(line), lineEnd = text.LineEnd(line);
-    if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
-        return {lineStart, lineEnd};
-    }
-    // From a line's end the next character is the line break.
-    if (type == QAccessible::CharBoundary && at == lineEnd) {
-        return {at, std::min(at + 1, text.Size())};
-    }
     constexpr Pos kAround = 2048;
     Pos from = lineStart, to = lineEnd;
     if (to - from > 2 * kAround) {
@@ -43,6 +30,27 @@ std::pair<MemoWidget::Pos, MemoWidget::Pos> QtBoundaries(const TextStore& text, 
         kept.document->setPlainText(part);
         kept.part = part;
     }
+    return from;
+}
+
+// What Qt's boundary helper finds around the position in a QPlainTextEdit,
+// whose blocks are the memo's lines: on a document of the position's line
+// or, of a line longer than 4,096 characters, of the part around it.
+std::pair<MemoWidget::Pos, MemoWidget::Pos> QtBoundaries(const TextStore& text, MemoWidget::Pos at,
+                                                         QAccessible::TextBoundaryType type,
+                                                         BoundaryDocument& kept) {
+    using Pos = MemoWidget::Pos;
+    if (type == QAccessible::NoBoundary) return {0, text.Size()};
+    const Pos line = text.LineOf(at);
+    const Pos lineStart = text.LineStart(line), lineEnd = text.LineEnd(line);
+    if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+        return {lineStart, lineEnd};
+    }
+    // From a line's end the next character is the line break.
+    if (type == QAccessible::CharBoundary && at == lineEnd) {
+        return {at, std::min(at + 1, text.Size())};
+    }
+    const Pos from = BoundaryPart(text, at, kept);
     QTextCursor cursor(kept.document.get());
     cursor.setPosition(static_cast<int>(at - from));
     const QPair<int, int> found = QAccessible::qAccessibleTextBoundaryHelper(cursor, type);

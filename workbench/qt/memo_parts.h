@@ -148,6 +148,10 @@ struct BoundaryDocument {
     QString part;
 };
 
+// Makes `kept` the document of the position's line or, of a line longer
+// than 4,096 characters, of the part around it; where the part starts.
+MemoWidget::Pos BoundaryPart(const TextStore& text, MemoWidget::Pos at, BoundaryDocument& kept);
+
 // What Qt's boundary helper finds around the position in a QPlainTextEdit,
 // whose blocks are the memo's lines: on a document of the position's line
 // or, of a line longer than 4,096 characters, of the part around it.

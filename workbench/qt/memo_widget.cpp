@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextCursor>
 #include <QTimerEvent>
 #include <algorithm>
 #include <climits>
@@ -179,16 +180,13 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
 
 // What a double or triple click selected follows an edit as Qt's editors'
 // cursors follow it: the characters removed take their positions to the
-// edit's place, the ones added push on those at it and after; once empty it
-// is gone.
-void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added) {
+// edit's place, the ones added push on those at it (unless `pushAt` is
+// false) and after; once empty it is gone.
+void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added, bool pushAt) {
     const auto follow = [&](Pos p) {
         if (p < at) return p;
-        if (p < at + removed)
-            p = at;
-        else
-            p -= removed;
-        return p + added;
+        p = p < at + removed ? at : p - removed;
+        return p == at && !pushAt ? p : p + added;
     };
     for (auto* clicked : {&wordClicked_, &lineClicked_}) {
         if (!*clicked) continue;
@@ -201,8 +199,27 @@ void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added) {
     }
 }
 
+// Whether the characters an undo puts back push on a position at their
+// place, as in Qt's editors, where that depends on how the cursor that
+// removed them was turned: not when it ran from their start to their end
+// (Delete, Ctrl+Backspace, a selection made backwards).
+static bool PutBackPushes(const EditHistory::Change& change) {
+    if (change.caretBefore != change.anchorBefore) return change.caretBefore > change.anchorBefore;
+    switch (change.kind) {
+        case EditHistory::Kind::Backspace:
+        case EditHistory::Kind::InputMethod:
+        case EditHistory::Kind::Typing:
+            return true;
+        case EditHistory::Kind::Delete:
+            return false;
+        case EditHistory::Kind::Other:
+            break;
+    }
+    return change.caretBefore != change.at + change.length;
+}
+
 // Follows a change the history undid or redid.
-void MemoWidget::Applied(const EditHistory::Change& change) {
+void MemoWidget::Applied(const EditHistory::Change& change, bool undone) {
     if (change.whole) {
         wordClicked_.reset();
         lineClicked_.reset();
@@ -217,7 +234,8 @@ void MemoWidget::Applied(const EditHistory::Change& change) {
         TextChanged(0, text_.LineCount() - 1);
         return;
     }
-    KeepClicked(change.at, static_cast<Pos>(change.text.size()), change.length);
+    KeepClicked(change.at, static_cast<Pos>(change.text.size()), change.length,
+                !undone || PutBackPushes(change));
     if (Told()) Announce(change.at, change.text, text_.Slice(change.at, change.at + change.length));
     caret_ = anchor_ = change.at + change.length;
     TextChanged(text_.LineOf(change.at), text_.LineOf(caret_), change.at);
@@ -226,7 +244,7 @@ void MemoWidget::Applied(const EditHistory::Change& change) {
 void MemoWidget::Undo() {
     if (readOnly_ || !history_.CanUndo()) return;
     const auto [anchor, caret] =
-        history_.Undo(text_, [this](const EditHistory::Change& change) { Applied(change); });
+        history_.Undo(text_, [this](const EditHistory::Change& change) { Applied(change, true); });
     Select(anchor, caret);
     emit edited();
 }
@@ -234,7 +252,7 @@ void MemoWidget::Undo() {
 void MemoWidget::Redo() {
     if (readOnly_ || !history_.CanRedo()) return;
     const Pos caret =
-        history_.Redo(text_, [this](const EditHistory::Change& change) { Applied(change); });
+        history_.Redo(text_, [this](const EditHistory::Change& change) { Applied(change, false); });
     Select(caret, caret);
     emit edited();
 }
@@ -340,61 +358,55 @@ void MemoWidget::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(taken);
 }
 
+// The mouse as in Qt's editors (QWidgetTextControl): a press ends any drag
+// that was to start; a middle click pastes on its release; a triple click
+// selects the caret's line; Shift alone extends the selection (by words or
+// lines after a double or triple click); a press in the selection, its ends
+// included, may start a drag, and the release then puts the caret there,
+// the word or line clicked kept.
 void MemoWidget::mousePressEvent(QMouseEvent* event) {
     const QPointF point = event->position();
-    if (event->button() == Qt::MiddleButton) {
-        if (!readOnly_ && QGuiApplication::clipboard()->supportsSelection()) {
-            Select(PositionAt(point), PositionAt(point));
-            Guarded([&] { Paste(true); });
-        }
-        return;
-    }
+    dragFrom_.reset();
     if (event->button() != Qt::LeftButton) return;
-    // A third click soon after a double-click selects the line.
-    if (lastDoubleClick_.isValid() &&
-        lastDoubleClick_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
-        (point - doubleClickAt_).manhattanLength() <
-            QGuiApplication::styleHints()->startDragDistance()) {
-        lastDoubleClick_.invalidate();
+    selecting_ = true;
+    if (tripleClick_.isActive() && (point - doubleClickAt_).toPoint().manhattanLength() <
+                                       QGuiApplication::styleHints()->startDragDistance()) {
+        tripleClick_.stop();
         // The caret's line, which the double-click put there, as Qt's
         // editors take it.
         const Pos line = text_.LineOf(caret_);
         Select(text_.LineStart(line), std::min(text_.LineEnd(line) + 1, text_.Size()));
-        lineClicked_.emplace(anchor_, caret_);
-        selecting_ = true;
-        ShareSelection();
+        lineClicked_.reset();
+        if (HasSelection()) lineClicked_.emplace(anchor_, caret_);
         return;
     }
     const Pos at = PositionAt(point);
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const Pos selFrom = std::min(caret_, anchor_), selTo = std::max(caret_, anchor_);
-    if (!shift) {
-        wordClicked_.reset();
-        lineClicked_.reset();
+    if (event->modifiers() == Qt::ShiftModifier) {
+        if (lineClicked_ || wordClicked_) {
+            DragTo(at, point.x());
+        } else {
+            MoveCaret(at, true);
+        }
+        return;
     }
-    if (!shift && HasSelection() && at >= selFrom && at < selTo) {
+    if (HasSelection() && at >= std::min(caret_, anchor_) && at <= std::max(caret_, anchor_)) {
         dragFrom_ = point;
         return;
     }
-    selecting_ = true;
-    // Shift+click after a double or triple click extends by words or
-    // lines, as in Qt's editors.
-    if (shift && (lineClicked_ || wordClicked_)) {
-        DragTo(at, point.x());
-        ShareSelection();
-        return;
-    }
-    MoveCaret(at, shift);
+    wordClicked_.reset();
+    lineClicked_.reset();
+    MoveCaret(at, false);
 }
 
 void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
     const QPointF point = event->position();
-    if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
-        if ((point - *dragFrom_).manhattanLength() <
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    if (dragFrom_) {
+        if ((point.toPoint() - dragFrom_->toPoint()).manhattanLength() <=
             QGuiApplication::styleHints()->startDragDistance()) {
             return;
         }
-        dragFrom_.reset();
+        selecting_ = false;
         auto* data = new QMimeData;
         data->setText(ToQt(Selected()));
         auto* drag = new QDrag(this);
@@ -412,23 +424,53 @@ void MemoWidget::mouseMoveEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
-    if (viewport()->rect().contains(point.toPoint())) {
+    // Outside the view the selection goes at once to its edge nearest the
+    // pointer (to the text's end below its last line), as far as Qt's
+    // editors take it before they scroll; the view then scrolls on.
+    const QRect area = viewport()->rect();
+    const QPointF inside(std::clamp<double>(point.x(), area.left(), area.right()),
+                         std::clamp<double>(point.y(), area.top(), area.bottom()));
+    if (lineClicked_ || wordClicked_ || selecting_) DragTo(PositionAt(inside), inside.x());
+    if (area.contains(point.toPoint())) {
         autoScroll_.stop();
-        DragTo(PositionAt(point), point.x());
-    } else if (!autoScroll_.isActive()) {
+    } else if (selecting_ && !autoScroll_.isActive()) {
         autoScroll_.start(50, this);
     }
 }
 
 void MemoWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragFrom_) {
+    if (dragFrom_ && event->button() == Qt::LeftButton) {
         dragFrom_.reset();
-        MoveCaret(PositionAt(event->position()), false);
+        Select(PositionAt(event->position()), PositionAt(event->position()));
     }
-    selecting_ = false;
     autoScroll_.stop();
-    ShareSelection();
+    if (selecting_) {
+        selecting_ = false;
+        ShareSelection();
+    } else if (event->button() == Qt::MiddleButton && !readOnly_ &&
+               QGuiApplication::clipboard()->supportsSelection()) {
+        // The selection the system shares, pasted where the button comes up.
+        const Pos at = PositionAt(event->position());
+        Select(at, at);
+        Guarded([&] { Paste(true); });
+    }
+}
+
+// The word a drag or Shift+click after a double-click reaches at `at`, as
+// Qt's editors find it: the start of the word there and its end, by Qt's
+// text cursor, none where either move goes nowhere or they meet.
+std::optional<std::pair<MemoWidget::Pos, MemoWidget::Pos>> MemoWidget::WordToExtendTo(
+    Pos at) const {
+    BoundaryDocument document;
+    const Pos from = BoundaryPart(text_, at, document);
+    QTextCursor cursor(document.document.get());
+    cursor.setPosition(static_cast<int>(at - from));
+    if (!cursor.movePosition(QTextCursor::StartOfWord)) return std::nullopt;
+    const Pos start = from + cursor.position();
+    if (!cursor.movePosition(QTextCursor::EndOfWord)) return std::nullopt;
+    const Pos end = from + cursor.position();
+    if (start == end) return std::nullopt;
+    return std::pair{start, end};
 }
 
 // A drag with the button held, or Shift+click: after a double-click it
@@ -458,14 +500,15 @@ void MemoWidget::DragTo(Pos at, double x) {
     }
     // The word there, if the pointer is over it: the selection goes to its
     // nearer edge, keeping the word first clicked on.
-    const auto [from, to] = WordAround(at);
-    if (from == to || text_.LineOf(from) != text_.LineOf(to)) return;
+    const std::optional<std::pair<Pos, Pos>> word = WordToExtendTo(at);
+    if (!word) return;
+    const auto [from, to] = *word;
     const Pos line = text_.LineOf(from);
     const double left = kMargin + XOf(line, from) - ScrollX();
     const double right = kMargin + XOf(line, to) - ScrollX();
-    if (x < std::min(left, right) || x > std::max(left, right)) return;
-    const Pos anchor = at < start ? end : start;
-    Select(anchor, std::abs(x - left) < std::abs(right - x) ? from : to);
+    if (x < left || x > right) return;
+    Select(at < end ? end : start, x - left < right - x ? from : to);
+    ShareSelection();
 }
 
 void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -475,14 +518,12 @@ void MemoWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     dragFrom_.reset();  // a press in the selection starts no drag then
     Select(from, to);
     ShareSelection();
-    selecting_ = true;
     if (from != to) {
         wordClicked_.emplace(from, to);
     } else {
         wordClicked_.reset();
     }
-    lineClicked_.reset();
-    lastDoubleClick_.start();
+    tripleClick_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
     doubleClickAt_ = event->position();
     ChooseLine(at);
 }
@@ -501,7 +542,9 @@ void MemoWidget::focusOutEvent(QFocusEvent* event) {
 }
 
 void MemoWidget::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == blink_.timerId()) {
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+    } else if (event->timerId() == blink_.timerId()) {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
     } else if (event->timerId() == autoScroll_.timerId()) {
@@ -662,13 +705,7 @@ void MemoWidget::dropEvent(QDropEvent* event) {
     }
     const Pos at = PositionAt(event->position());
     const std::u16string dropped = WithLineFeeds(event->mimeData()->text());
-    const Pos from = std::min(caret_, anchor_), to = std::max(caret_, anchor_);
     const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (event->source() == this && at >= from && at <= to) {
-        event->ignore();  // onto itself: nothing moves
-        viewport()->update();
-        return;
-    }
     event->acceptProposedAction();
     Guarded([&] { Drop(at, dropped, moveHere); });
     setFocus(Qt::OtherFocusReason);
@@ -679,16 +716,17 @@ void MemoWidget::Drop(Pos at, const std::u16string& dropped, bool moveHere) {
     if (moveHere) {
         // Moved within the memo: one change for the undo key.
         const size_t changes = history_.Changes();
-        Pos target = at;
-        if (at > to) target -= to - from;
+        // Where the drop was once the text moved has gone from its place: a
+        // drop onto it (which Qt's editors take too) puts it back there.
+        const Pos target = at <= from ? at : at >= to ? at - (to - from) : from;
         Replace(from, to, {}, Kind::Other);
         Replace(target, target, dropped, Kind::Other);
         history_.Group(changes);
-        Select(target, target + static_cast<Pos>(dropped.size()));
     } else {
         Replace(at, at, dropped, Kind::Other);
-        Select(at, at + static_cast<Pos>(dropped.size()));
     }
+    // The caret after what was dropped, nothing selected, as in Qt's
+    // editors.
 }
 
 void MemoWidget::SetReadOnly(bool readOnly) {

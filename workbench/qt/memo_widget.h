@@ -8,7 +8,6 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPoint>
 #include <QString>
@@ -172,7 +171,7 @@ private:
     // Every edit the user makes goes through here: the characters from
     // `from` to `to` become `with`, the caret after them.
     void Replace(Pos from, Pos to, std::u16string_view with, Kind kind);
-    void Applied(const EditHistory::Change& change);
+    void Applied(const EditHistory::Change& change, bool undone);
     // The lines from first to last changed (all of them: a new text), from
     // the position `at` on.
     void TextChanged(Pos first, Pos last, Pos at = 0);
@@ -210,9 +209,10 @@ private:
     Pos NextWord(Pos at) const;
     Pos PreviousWord(Pos at) const;
     std::pair<Pos, Pos> WordAround(Pos at) const;
+    std::optional<std::pair<Pos, Pos>> WordToExtendTo(Pos at) const;
     void ChooseLine(Pos at);
     void DragTo(Pos at, double x);
-    void KeepClicked(Pos at, Pos removed, Pos added);
+    void KeepClicked(Pos at, Pos removed, Pos added, bool pushAt = true);
     void RestartBlink();
 
     const LineLayout& Layout(Pos line) const;
@@ -251,8 +251,12 @@ private:
     // Shift+click extends, until a click without Shift.
     std::optional<std::pair<Pos, Pos>> wordClicked_;
     std::optional<std::pair<Pos, Pos>> lineClicked_;
-    std::optional<QPointF> dragFrom_;  // a press in the selection that may start a drag
-    QElapsedTimer lastDoubleClick_;
+    // A press in the selection that may start a drag; kept after the drag,
+    // as Qt's editors keep it, until the release or the next press.
+    std::optional<QPointF> dragFrom_;
+    // Runs for the double-click interval after a double-click: a press near
+    // it meanwhile is a triple click.
+    QBasicTimer tripleClick_;
     QPointF doubleClickAt_;
     std::optional<Pos> dropAt_;
     QString preedit_;
