@@ -128,7 +128,7 @@ TEST(EditHistory, AnInputMethodsEventIsOneStepThatTypingDoesNotJoinPastALineBrea
     const size_t mark = edited.history.Changes();
     edited.Replace(1, 3, {}, Kind::Other);
     edited.Replace(1, 1, u"xy\nz", Kind::Other);
-    edited.history.GroupInputMethod(mark, 5);
+    edited.history.GroupInputMethod(mark);
     edited.Type(u"q");
     EXPECT_EQ(edited.All(), u"axy\nzq");
     EXPECT_EQ(edited.Undo(), u"axy\nz");

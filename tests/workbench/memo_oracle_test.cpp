@@ -462,6 +462,12 @@ const Case kInputMethods[] = {
      "ab\ncd|ef",
      {ImSelect(1, 2), Type("x"), ImSelect(9, 1), ImSelect(0, 0)}},
     {"a commit over a selection then undo", "a^bc|d", {Commit("X"), Undo, Redo}},
+    {"a replacement over the caret undone, the caret back where it was",
+     "|abc",
+     {Commit("\xF0\x9F\x98\x80", -2, 0), Type("\xC3\xA9"), Commit("yz", -3, 4), Undo, Redo, Undo}},
+    {"a replacement from the caret undone, the caret after what came back",
+     "ab|cde",
+     {Commit("X", 0, 2), Undo, Commit("Y", -1, 3), Undo}},
 };
 
 // Keys beside a line separator (U+2028, which QPlainTextEdit keeps inside

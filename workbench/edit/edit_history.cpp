@@ -123,12 +123,9 @@ void EditHistory::Group(size_t since) {
     for (size_t i = since; i < undo_.size(); ++i) undo_[i].group = group;
 }
 
-void EditHistory::GroupInputMethod(size_t since, Pos caretAfter) {
+void EditHistory::GroupInputMethod(size_t since) {
     Group(since);
-    for (size_t i = since; i < undo_.size(); ++i) {
-        undo_[i].kind = Kind::InputMethod;
-        undo_[i].caretAfter = caretAfter;
-    }
+    for (size_t i = since; i < undo_.size(); ++i) undo_[i].kind = Kind::InputMethod;
 }
 
 // --- undo and redo -----------------------------------------------------------
@@ -154,23 +151,38 @@ std::pair<EditHistory::Pos, EditHistory::Pos> EditHistory::Undo(TextStore& text,
     Pos caret = 0, anchor = 0;
     if (undo_.empty()) return {anchor, caret};
     const unsigned group = undo_.back().group;
-    // An input method's event, one edit block in Qt's editors: the caret
-    // follows what the undo takes out and puts back, as a cursor in the
-    // text does.
+    // Where Qt's editors put the caret: each change taken back in turn
+    // moves it to the change's place, and characters put back there, right
+    // after others put back at the same place, add to the run it ends. An
+    // input method's event is one edit block begun where the caret was,
+    // and a block whose first change is not there goes back to that place.
     const bool block = undo_.back().kind == Kind::InputMethod;
-    Pos follow = undo_.back().caretAfter;
+    Pos editAt = -1, editLength = 0, first = 0, caretBefore = 0;
     while (!undo_.empty() && undo_.back().group == group) {
         Change& change = undo_.back();
         const Pos at = change.at, removed = change.length;
         const auto added = static_cast<Pos>(change.text.size());
+        if (removed > 0) {
+            editAt = at;
+            editLength = 0;
+        }
+        if (added > 0) {
+            if (editAt != at) editLength = 0;
+            editAt = at;
+            editLength += added;
+        }
+        first = at;
+        caretBefore = change.caretBefore;
         Apply(text, change);
         applied(change);
-        if (follow >= at) follow = std::max(at, follow - removed) + added;
-        caret = change.whole ? change.caretBefore : block ? follow : change.at + change.length;
+        caret = change.whole ? change.caretBefore
+                : block      ? editAt + editLength
+                             : change.at + change.length;
         anchor = change.whole ? change.anchorBefore : caret;
         redo_.push_back(std::move(change));
         undo_.pop_back();
     }
+    if (block && first != caretBefore) caret = anchor = caretBefore;
     return {anchor, caret};
 }
 

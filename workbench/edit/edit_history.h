@@ -43,7 +43,6 @@ public:
         std::vector<Origin> origins;  // of `text`, or of `whole`
         Pos caretBefore = 0;
         Pos anchorBefore = 0;
-        Pos caretAfter = 0;  // of an input method's event, where it left the caret
         Kind kind = Kind::Other;
         unsigned group = 0;
     };
@@ -76,8 +75,9 @@ public:
     // caret and anchor go, as in Qt's editors: for Undo after the
     // characters the group's first change put back (where it took
     // characters out, at their place), the caret and selection a whole text
-    // had, or an input method's event the caret it had; for Redo after what
-    // the group's last change put in.
+    // had, or for an input method's event the caret it had, unless its
+    // first change was at the caret (then after what the changes put back
+    // there); for Redo after what the group's last change put in.
     std::pair<Pos, Pos> Undo(TextStore& text, const Applied& applied);
     Pos Redo(TextStore& text, const Applied& applied);
     bool CanUndo() const { return !undo_.empty(); }
@@ -87,9 +87,10 @@ public:
     size_t Changes() const { return undo_.size(); }
     // The changes made since the mark are one step, the last one's.
     void Group(size_t since);
-    // ... and, for an input method's event, one that leaves the caret where
-    // the event left it, and that typing does not join.
-    void GroupInputMethod(size_t since, Pos caretAfter);
+    // ... and, for an input method's event, one that puts the caret back as
+    // Qt's editors put it back after an edit block, and that typing does
+    // not join past a line break.
+    void GroupInputMethod(size_t since);
 
     // The runs of characters from `from` to `to` that were added at
     // different times: one key's characters taken from more than one are a

@@ -588,7 +588,7 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
             if (caret_ != at || anchor_ != at) Select(at, at);
         }
         // The changes of one event go back together.
-        history_.GroupInputMethod(changes, caret_);
+        history_.GroupInputMethod(changes);
     });
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
         if (attribute.type != QInputMethodEvent::Selection) continue;
