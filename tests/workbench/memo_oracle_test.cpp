@@ -20,6 +20,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/workbench/marked_text.h"
@@ -232,10 +233,48 @@ protected:
         }
     }
 
+    // Whether an input method's event would start or end its replacement
+    // range or its selection between the two halves of a pair of
+    // surrogates in QPlainTextEdit's text (counted as QPlainTextEdit counts
+    // them: from the caret once a selection is removed, and from the start
+    // of the caret's line).
+    bool SplitsPair(const Im& im) const {
+        QString text = qt.document()->toRawText();
+        const QTextCursor cursor = qt.textCursor();
+        int caret = cursor.position();
+        if (cursor.hasSelection() && (*im.commit || *im.preedit || im.length > 0)) {
+            text.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+            caret = cursor.selectionStart();
+        }
+        const auto valid = [&](int at) { return at >= 0 && at <= text.size(); };
+        const auto inside = [&](int at) {
+            return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() &&
+                   text[at].isLowSurrogate();
+        };
+        if (*im.commit || im.length != 0) {
+            const int from = valid(caret + im.start) ? caret + im.start : caret;
+            if (inside(from) || inside(from + im.length)) return true;
+        }
+        if (im.selectFrom >= 0) {
+            const int start =
+                caret > 0 ? text.lastIndexOf(QChar::ParagraphSeparator, caret - 1) + 1 : 0;
+            if (inside(start + im.selectFrom) || inside(start + im.selectFrom + im.selectLength)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Sends each key to both; the first step after which they differ.
+    // With `wholeCharacters`, an input method's event that would split a
+    // pair of surrogates is left out: QPlainTextEdit's document then holds
+    // the halves apart, and its Backspace can leave half a character, where
+    // the memo means to differ (see IntendedDifferences). Input methods
+    // count their ranges in whole characters.
     QString Differs(const std::vector<Key>& keys) {
         QString before = QtShown();
         for (size_t i = 0; i < keys.size(); ++i) {
+            if (wholeCharacters && keys[i].im && SplitsPair(*keys[i].im)) continue;
             Send(&qt, keys[i]);
             Send(&memo, keys[i]);
             // An undo or redo step of QPlainTextEdit's that changes nothing
@@ -306,6 +345,7 @@ protected:
     QPlainTextEdit qt;
     MemoWidget memo;
     QString failedAt;  // the step after which Differs last found them apart
+    bool wholeCharacters = false;
 };
 
 TEST_F(Oracle, CharactersTypedAreAllKept) {
@@ -753,13 +793,17 @@ Key RandomStep(std::mt19937& random, bool& preediting, bool drags = true) {
                                SelectAll,
                                CutKey,
                                CopyKey};
+    // The one of more than one line last.
     static const char* commits[] = {"X", "yz", "", "\xD0\xB6", "\xF0\x9F\x98\x80", "a\nb"};
     static const char* preedits[] = {"", "p", "pq"};
     static_cast<void>(preedits[0]);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     if (preediting) {
+        // Not a commit of more than one line: QPlainTextEdit keeps the
+        // preedit in the layout of the line it was on, where the memo
+        // means to differ (see IntendedDifferences).
         preediting = false;
-        return pick(2) ? Commit(commits[pick(std::size(commits))], pick(5) - 2, pick(3))
+        return pick(2) ? Commit(commits[pick(std::size(commits) - 1)], pick(5) - 2, pick(3))
                        : Preedit("");
     }
     switch (pick(10)) {
@@ -794,6 +838,7 @@ const char* const kRandomStart =
 // A seeded run of steps of every kind.
 TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
     Start(QString::fromUtf8(kRandomStart));
+    wholeCharacters = true;
     std::mt19937 random(20270102);
     QStringList recent;
     bool preediting = false;
@@ -809,15 +854,18 @@ TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
     }
 }
 
-// Whether each preedit is followed by its commit or end, as RandomStep
-// makes them.
+// Whether each preedit is followed by its commit (of one line) or end, as
+// RandomStep makes them.
 bool Realistic(const std::vector<Key>& steps) {
     for (size_t i = 0; i < steps.size(); ++i) {
         const bool open = steps[i].im && *steps[i].im->preedit;
         if (!open) continue;
         if (i + 1 == steps.size()) return false;
         const Key& next = steps[i + 1];
-        if (!next.im || *next.im->preedit || next.im->selectFrom >= 0) return false;
+        if (!next.im || *next.im->preedit || next.im->selectFrom >= 0 ||
+            std::string_view(next.im->commit).find('\n') != std::string_view::npos) {
+            return false;
+        }
     }
     return true;
 }
@@ -831,6 +879,7 @@ public:
     // random run.
     int Run(const std::vector<std::pair<unsigned, int>>& runs, bool drags) {
         SetUp();
+        wholeCharacters = true;
         const QString start = QString::fromUtf8(kRandomStart);
         int apart = 0;
         for (const auto& [seed, count] : runs) {
@@ -919,6 +968,24 @@ TEST_F(Oracle, IntendedDifferences) {
     QApplication::clipboard()->setText("xyz");
     for (const Key& key : {PasteKey, Undo}) Send(&memo, key);
     EXPECT_EQ(MemoShown(), "|abc\ndef");
+
+    // A commit of more than one line while a preedit is shown: the memo
+    // shows no preedit once the input method ends it. QPlainTextEdit keeps
+    // the preedit in the layout of the line it was on, whose keys then move
+    // through it: End there goes to the start of the next line.
+    Start("|");
+    for (const Key& key : {Preedit("p"), Commit("a\nb"), WordLeft, Left, End}) Send(&memo, key);
+    EXPECT_EQ(MemoShown(), "a|\nb");
+
+    // Backspace takes a whole character after half of it was replaced and
+    // the replacement undone. QPlainTextEdit's document holds the halves
+    // apart then, and its Backspace takes only the second, leaving half a
+    // character, which the text cannot be saved with as UTF-8.
+    Start("|");
+    for (const Key& key : {Type("\xF0\x9F\x98\x80"), Commit("X", -2, 1), Undo, Backspace}) {
+        Send(&memo, key);
+    }
+    EXPECT_EQ(MemoShown(), "|");
 
     // For assistive technology a line ends at a line break only: U+2028
     // stays a character of its line, where QPlainTextEdit's line stops.
