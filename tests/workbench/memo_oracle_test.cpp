@@ -233,12 +233,12 @@ protected:
         }
     }
 
-    // Whether an input method's event would start or end its replacement
-    // range or its selection between the two halves of a pair of
-    // surrogates in QPlainTextEdit's text (counted as QPlainTextEdit counts
-    // them: from the caret once a selection is removed, and from the start
-    // of the caret's line).
-    bool SplitsPair(const Im& im) const {
+    // An input method's event with its replacement range and its selection
+    // widened to whole characters where they would start or end between
+    // the two halves of a pair of surrogates in QPlainTextEdit's text
+    // (counted as QPlainTextEdit counts them: from the caret once a
+    // selection is removed, and from the start of the caret's line).
+    Im WholeCharacters(Im im) const {
         QString text = qt.document()->toRawText();
         const QTextCursor cursor = qt.textCursor();
         int caret = cursor.position();
@@ -251,38 +251,47 @@ protected:
             return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() &&
                    text[at].isLowSurrogate();
         };
-        if (*im.commit || im.length != 0) {
-            const int from = valid(caret + im.start) ? caret + im.start : caret;
-            if (inside(from) || inside(from + im.length)) return true;
+        if ((*im.commit || im.length != 0) && valid(caret + im.start)) {
+            if (inside(caret + im.start)) {
+                --im.start;
+                ++im.length;
+            }
+            const int to = caret + im.start + im.length;
+            if (valid(to) && inside(to)) ++im.length;
         }
         if (im.selectFrom >= 0) {
             const int start =
                 caret > 0 ? text.lastIndexOf(QChar::ParagraphSeparator, caret - 1) + 1 : 0;
-            if (inside(start + im.selectFrom) || inside(start + im.selectFrom + im.selectLength)) {
-                return true;
+            if (inside(start + im.selectFrom)) {
+                --im.selectFrom;
+                ++im.selectLength;
             }
+            if (inside(start + im.selectFrom + im.selectLength)) ++im.selectLength;
         }
-        return false;
+        return im;
     }
 
     // Sends each key to both; the first step after which they differ.
-    // With `wholeCharacters`, an input method's event that would split a
-    // pair of surrogates is left out: QPlainTextEdit's document then holds
-    // the halves apart, and its Backspace can leave half a character, where
-    // the memo means to differ (see IntendedDifferences). Input methods
-    // count their ranges in whole characters.
+    // With `wholeCharacters`, an input method's event counts in whole
+    // characters, as input methods count: one that would split a pair of
+    // surrogates has its range widened, since QPlainTextEdit's document
+    // then holds the halves apart, and its Backspace can leave half a
+    // character, where the memo means to differ (see IntendedDifferences).
     QString Differs(const std::vector<Key>& keys) {
         QString before = QtShown();
         for (size_t i = 0; i < keys.size(); ++i) {
-            if (wholeCharacters && keys[i].im && SplitsPair(*keys[i].im)) continue;
-            Send(&qt, keys[i]);
-            Send(&memo, keys[i]);
-            // An undo or redo step of QPlainTextEdit's that changes nothing
-            // (Enter on an empty last line leaves one) is not a step a user
-            // sees, and the memo keeps none: there the key goes again.
+            Key key = keys[i];
+            if (wholeCharacters && key.im) key.im = WholeCharacters(*key.im);
+            const QString textBefore = qt.document()->toRawText();
+            Send(&qt, key);
+            Send(&memo, key);
+            // An undo or redo step of QPlainTextEdit's that changes no text
+            // (Enter on an empty last line leaves one, which at most moves
+            // the caret) is not a step a user sees, and the memo keeps none:
+            // there the key goes again.
             const bool undo = keys[i].key == Qt::Key_Z && (keys[i].modifiers & Ctrl);
             const bool redo = undo && (keys[i].modifiers & Shift);
-            while (undo && QtShown() == before && QtShown() != MemoShown() &&
+            while (undo && qt.document()->toRawText() == textBefore && QtShown() != MemoShown() &&
                    (redo ? qt.document()->isRedoAvailable() : qt.document()->isUndoAvailable())) {
                 Send(&qt, keys[i]);
             }
@@ -474,6 +483,9 @@ const Case kUndo[] = {
     {"words deleted", "ab cd|", {{Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}, Undo, Redo}},
     {"the caret at the selection's start", "a|bc^d", {Type("x"), Undo, Redo}},
     {"lines typed at the end", "ab|", {Enter, Enter, Type("cd"), Undo, Undo, Undo, Undo, Redo}},
+    {"a selection moved before undoing a line typed at the end",
+     "^ab|",
+     {Enter, Enter, Undo, {Qt::Key_Up, Shift}, Undo}},
 };
 
 // Input methods' commits and preedits, as QPlainTextEdit takes them.
