@@ -559,12 +559,15 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
     // commits or changes the preedit first removes the selection; the
     // replacement range counts from the caret then, and a start or an end
     // outside the text is not moved to; the caret stays where it was in the
-    // text around the change; the whole event is one undo step.
+    // text around the change; the whole event is one undo step. Any event,
+    // one that changes nothing too, makes the caret's place the column Up
+    // and Down keep to.
     const QString commit = event->commitString();
     const bool input =
         !commit.isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    goalX_ = -1;
     if (!input && event->attributes().isEmpty()) {
-        event->ignore();
+        event->accept();
         return;
     }
     Guarded([&] {
