@@ -132,7 +132,8 @@ TEST(EditHistory, AnInputMethodsEventIsOneStepThatTypingDoesNotJoinPastALineBrea
     edited.Type(u"q");
     EXPECT_EQ(edited.All(), u"axy\nzq");
     EXPECT_EQ(edited.Undo(), u"axy\nz");
-    // The whole event goes back, the caret following it from where it left.
+    // The whole event goes back, the caret where it was before it (its first
+    // change was not at the caret).
     EXPECT_EQ(edited.Undo(), u"abc");
     EXPECT_EQ(edited.caret, 3);
     EXPECT_FALSE(edited.history.CanUndo());
