@@ -127,7 +127,7 @@ TEST(EditHistory, AnInputMethodsEventIsOneStepThatTypingDoesNotJoinPastALineBrea
     edited.caret = edited.anchor = 3;
     const size_t mark = edited.history.Changes();
     edited.Replace(1, 3, {}, Kind::Other);
-    edited.Replace(1, 1, u"xy\nz", Kind::Other);
+    edited.Replace(1, 1, u"xy\nz", Kind::InputMethod);
     edited.history.GroupInputMethod(mark);
     edited.Type(u"q");
     EXPECT_EQ(edited.All(), u"axy\nzq");

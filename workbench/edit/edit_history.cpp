@@ -24,13 +24,6 @@ std::u16string EditHistory::Replace(TextStore& text, Pos from, Pos to, std::u16s
     if (last && !lineBreak && kind == Kind::Typing) {
         join = last->length > 0 && last->at + last->length == from && text.At(from - 1) != u'\n' &&
                OriginAt(from - 1) == nextOrigin_ - 1;
-        // Not an input method's commit of more than one line, which ends
-        // its own undo step in Qt's editors.
-        if (join && last->kind == Kind::InputMethod) {
-            text.Read(last->at, last->at + last->length, [&](std::u16string_view part) {
-                if (part.find(u'\n') != std::u16string_view::npos) join = false;
-            });
-        }
     } else if (last && !lineBreak && (kind == Kind::Backspace || kind == Kind::Delete)) {
         join = (last->kind == Kind::Backspace || last->kind == Kind::Delete) && last->length == 0 &&
                last->text.find(u'\n') == std::u16string::npos && last->origins.size() == 1 &&
@@ -75,7 +68,11 @@ std::u16string EditHistory::Replace(TextStore& text, Pos from, Pos to, std::u16s
         throw;
     }
     text.Erase(from, to);
-    AddOrigins(from, static_cast<Pos>(with.size()));
+    if (kind == Kind::InputMethod) {
+        AddLinesOrigins(from, with);
+    } else {
+        AddOrigins(from, static_cast<Pos>(with.size()));
+    }
     if (!removed.empty()) {
         change.text = std::move(held);
         change.origins = std::move(heldOrigins);
@@ -248,6 +245,26 @@ void EditHistory::AddOrigins(Pos at, Pos length) {
     if (length <= 0) return;
     PutOrigins(at, {Origin{length, nextOrigin_}});
     nextOrigin_ += length;
+}
+
+void EditHistory::AddLinesOrigins(Pos at, std::u16string_view added) {
+    // As Qt's QTextCursor::insertText numbers them: all the characters in
+    // order, then each line break again, for the break the document makes
+    // of it; so the last line's characters are not followed on by what
+    // comes next.
+    std::vector<Origin> runs;
+    const long long first = nextOrigin_;
+    long long breaks = first + static_cast<long long>(added.size());
+    size_t start = 0;
+    for (size_t i = 0; i <= added.size(); ++i) {
+        if (i < added.size() && added[i] != u'\n') continue;
+        if (i > start)
+            runs.push_back({static_cast<Pos>(i - start), first + static_cast<long long>(start)});
+        if (i < added.size()) runs.push_back({1, breaks++});
+        start = i + 1;
+    }
+    nextOrigin_ = breaks;
+    if (!runs.empty()) PutOrigins(at, runs);
 }
 
 std::vector<EditHistory::Origin> EditHistory::OriginsIn(Pos from, Pos to) const {

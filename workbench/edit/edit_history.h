@@ -55,7 +55,10 @@ public:
     // The characters from `from` to `to` (from <= to, within the text)
     // become `with` as a change of the given kind, joined to the last one
     // where Qt's editors join them; the caret and anchor are what the undo
-    // key puts back. Returns the characters taken out. Raises
+    // key puts back. An input method's text has its line breaks numbered
+    // after its other characters, as Qt's editors add such text, so that
+    // what follows its last line does not join it. Returns the characters
+    // taken out. Raises
     // std::bad_alloc, the text and the history left as they were, when
     // memory runs out.
     std::u16string Replace(TextStore& text, Pos from, Pos to, std::u16string_view with, Kind kind,
@@ -103,6 +106,7 @@ private:
     std::vector<Origin> TakeOrigins(Pos from, Pos to);
     void PutOrigins(Pos at, const std::vector<Origin>& runs);
     void AddOrigins(Pos at, Pos length);
+    void AddLinesOrigins(Pos at, std::u16string_view added);
     long long OriginAt(Pos at) const;
 
     std::vector<Change> undo_;

@@ -156,7 +156,7 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     from = std::clamp<Pos>(from, 0, text_.Size());
     to = std::clamp<Pos>(to, from, text_.Size());
     if (from == to && with.empty()) return;
-    if (from != to && !with.empty()) kind = Kind::Other;
+    if (from != to && !with.empty() && kind != Kind::InputMethod) kind = Kind::Other;
     // One key's characters taken that were added at different times are a
     // change for each part, as in Qt's editors.
     if (kind == Kind::Backspace || kind == Kind::Delete) {
@@ -581,7 +581,7 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
                 valid(from + event->replacementLength()) ? from + event->replacementLength() : from;
             if (to < from) std::swap(from, to);
             const std::u16string with = WithLineFeeds(commit);
-            Replace(from, to, with, Kind::Other);
+            Replace(from, to, with, Kind::InputMethod);
             // The caret moves with the text before it.
             if (at >= to) {
                 at += static_cast<Pos>(with.size()) - (to - from);
