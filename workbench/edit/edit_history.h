@@ -58,9 +58,8 @@ public:
     // key puts back. An input method's text has its line breaks numbered
     // after its other characters, as Qt's editors add such text, so that
     // what follows its last line does not join it. Returns the characters
-    // taken out. Raises
-    // std::bad_alloc, the text and the history left as they were, when
-    // memory runs out.
+    // taken out. Raises std::bad_alloc, the text and the history left as
+    // they were, when memory runs out.
     std::u16string Replace(TextStore& text, Pos from, Pos to, std::u16string_view with, Kind kind,
                            Pos caret, Pos anchor);
     // The whole text becomes `with`, as one change; the one it replaces is
