@@ -888,6 +888,16 @@ TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
         const QString differs = Differs({key});
         ASSERT_EQ(differs, QString()) << "step " << i << ", after:\n"
                                       << recent.join('\n').toStdString();
+        // Whole characters in, whole characters kept: no key leaves half of
+        // a pair of surrogates.
+        const QString text = memo.PlainText();
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const bool paired =
+                text[at].isHighSurrogate()
+                    ? at + 1 < text.size() && text[at + 1].isLowSurrogate()
+                    : !text[at].isLowSurrogate() || (at > 0 && text[at - 1].isHighSurrogate());
+            ASSERT_TRUE(paired) << "step " << i << ": " << Escaped(MemoShown()).toStdString();
+        }
         recent.push_back(QString("%1: %2").arg(Name(key), Escaped(QtShown())));
         if (recent.size() > 16) recent.pop_front();
     }
