@@ -452,16 +452,12 @@ const Case kMoves[] = {
     {"up and down keep the column", "abcd|\nx\nabcdef", {Down, Down, Up, Up}},
     {"home and end", "  ab|c\nd", {Home, Home, End, {Qt::Key_Home, Shift}}},
     {"Ctrl+K deletes to the line's end", "ab|cd\nef", {{Qt::Key_K, Ctrl}, {Qt::Key_K, Ctrl}}},
-    {"deletes that take nothing set the column Up and Down keep, Ctrl+K not",
-     "\nabcdef|\n",
-     {Up,   Backspace, Down,
-      End,  Up,        {Qt::Key_Backspace, Ctrl},
-      Down, Down,      Delete,
-      Up,   Up,        End,
-      Down, Down,      {Qt::Key_Delete, Ctrl},
-      Up,   Up,        End,
-      Down, Down,      {Qt::Key_K, Ctrl},
-      Up}},
+    {"Backspace that takes nothing sets the column Up and Down keep",
+     "\nabcdef|",
+     {Up, Backspace, Down, End, Up, {Qt::Key_Backspace, Ctrl}, Down}},
+    {"Delete that takes nothing sets the column Up and Down keep, Ctrl+K not",
+     "abcdef|\n",
+     {Down, Delete, Up, End, Down, {Qt::Key_Delete, Ctrl}, Up, End, Down, {Qt::Key_K, Ctrl}, Up}},
 };
 
 // Undo and redo take back what Qt's editors take back in one step.
