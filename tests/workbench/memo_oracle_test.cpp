@@ -251,13 +251,17 @@ protected:
             return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() &&
                    text[at].isLowSurrogate();
         };
-        if ((*im.commit || im.length != 0) && valid(caret + im.start)) {
-            if (inside(caret + im.start)) {
-                --im.start;
-                ++im.length;
+        if (*im.commit || im.length != 0) {
+            // A start outside the text leaves the range at the caret.
+            int from = caret;
+            if (valid(caret + im.start)) {
+                if (inside(caret + im.start)) {
+                    --im.start;
+                    ++im.length;
+                }
+                from = caret + im.start;
             }
-            const int to = caret + im.start + im.length;
-            if (valid(to) && inside(to)) ++im.length;
+            if (valid(from + im.length) && inside(from + im.length)) ++im.length;
         }
         if (im.selectFrom >= 0) {
             const int start =
@@ -785,9 +789,10 @@ TEST_F(Oracle, AccessibleCharacterBoxes) {
 // method's commits (with replacement ranges), preedits and selections, and
 // the mouse (clicks, Shift+clicks, double and triple clicks, clicks outside
 // the text, drags).
-// A preedit is followed by its commit or its end, as input methods end it
-// before any other key reaches the editor (keys with a preedit shown move
-// through it in QPlainTextEdit's layout).
+// A preedit is followed by a new preedit, its commit (with or without the
+// next preedit) or its end, as input methods end it before any other key
+// reaches the editor (keys with a preedit shown move through it in
+// QPlainTextEdit's layout).
 Key RandomStep(std::mt19937& random, bool& preediting, bool drags = true) {
     static const char* typed[] = {"a",
                                   " ",
@@ -828,29 +833,40 @@ Key RandomStep(std::mt19937& random, bool& preediting, bool drags = true) {
                                SelectAll,
                                CutKey,
                                CopyKey};
-    // The one of more than one line last.
-    static const char* commits[] = {"X", "yz", "", "\xD0\xB6", "\xF0\x9F\x98\x80", "a\nb"};
-    static const char* preedits[] = {"", "p", "pq"};
-    static_cast<void>(preedits[0]);
+    static const char* commits[] = {"X", "yz", "", "\xD0\xB6", "\xF0\x9F\x98\x80"};
+    static const char* lines[] = {"a\nb", "x\n"};
+    static const char* preedits[] = {"p", "pq", "q"};
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     if (preediting) {
         // Not a commit of more than one line: QPlainTextEdit keeps the
         // preedit in the layout of the line it was on, where the memo
         // means to differ (see IntendedDifferences).
-        preediting = false;
-        return pick(2) ? Commit(commits[pick(std::size(commits) - 1)], pick(5) - 2, pick(3))
-                       : Preedit("");
+        const char* commit = commits[pick(std::size(commits))];
+        switch (pick(5)) {
+            case 0:
+                return Preedit(preedits[pick(std::size(preedits))]);
+            case 1:
+                return WithIm({commit, pick(5) - 2, pick(3), preedits[pick(std::size(preedits))]});
+            case 2:
+                preediting = false;
+                return Preedit("");
+            default:
+                preediting = false;
+                return Commit(commit, pick(5) - 2, pick(3));
+        }
     }
     switch (pick(10)) {
         case 0:
         case 1:
             return Type(typed[pick(std::size(typed))]);
         case 2:
-            return Commit(commits[pick(std::size(commits))], pick(9) - 4, pick(5));
+            return Commit(
+                pick(4) ? commits[pick(std::size(commits))] : lines[pick(std::size(lines))],
+                pick(9) - 4, pick(5));
         case 3:
             if (pick(3) == 0) return ImSelect(pick(8), pick(4));
             preediting = true;
-            return Preedit(preedits[1 + pick(2)]);
+            return Preedit(preedits[pick(2)]);
         case 4: {
             static const Mouse::Kind kinds[] = {Mouse::Single, Mouse::Single, Mouse::Double,
                                                 Mouse::Triple, Mouse::Below,  Mouse::Above};
@@ -892,22 +908,24 @@ TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
                 text[at].isHighSurrogate()
                     ? at + 1 < text.size() && text[at + 1].isLowSurrogate()
                     : !text[at].isLowSurrogate() || (at > 0 && text[at - 1].isHighSurrogate());
-            ASSERT_TRUE(paired) << "step " << i << ": " << Escaped(MemoShown()).toStdString();
+            ASSERT_TRUE(paired) << "step " << i << ": " << Escaped(MemoShown()).toStdString()
+                                << ", after:\n"
+                                << recent.join('\n').toStdString();
         }
         recent.push_back(QString("%1: %2").arg(Name(key), Escaped(QtShown())));
         if (recent.size() > 16) recent.pop_front();
     }
 }
 
-// Whether each preedit is followed by its commit (of one line) or end, as
-// RandomStep makes them.
+// Whether each preedit is followed by a new preedit, its commit (of one
+// line) or its end, as RandomStep makes them.
 bool Realistic(const std::vector<Key>& steps) {
     for (size_t i = 0; i < steps.size(); ++i) {
         const bool open = steps[i].im && *steps[i].im->preedit;
         if (!open) continue;
         if (i + 1 == steps.size()) return false;
         const Key& next = steps[i + 1];
-        if (!next.im || *next.im->preedit || next.im->selectFrom >= 0 ||
+        if (!next.im || next.im->selectFrom >= 0 ||
             std::string_view(next.im->commit).find('\n') != std::string_view::npos) {
             return false;
         }
