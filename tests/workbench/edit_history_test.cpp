@@ -127,12 +127,13 @@ TEST(EditHistory, AnInputMethodsEventIsOneStepThatTypingDoesNotJoinPastALineBrea
     edited.caret = edited.anchor = 3;
     const size_t mark = edited.history.Changes();
     edited.Replace(1, 3, {}, Kind::Other);
-    edited.Replace(1, 1, u"xy\nz", Kind::Other);
-    edited.history.GroupInputMethod(mark, 5);
+    edited.Replace(1, 1, u"xy\nz", Kind::InputMethod);
+    edited.history.GroupInputMethod(mark);
     edited.Type(u"q");
     EXPECT_EQ(edited.All(), u"axy\nzq");
     EXPECT_EQ(edited.Undo(), u"axy\nz");
-    // The whole event goes back, the caret following it from where it left.
+    // The whole event goes back, the caret where it was before it (its first
+    // change was not at the caret).
     EXPECT_EQ(edited.Undo(), u"abc");
     EXPECT_EQ(edited.caret, 3);
     EXPECT_FALSE(edited.history.CanUndo());

@@ -25,6 +25,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/workbench/marked_text.h"
@@ -279,20 +280,71 @@ protected:
         }
     }
 
+    // An input method's event with its replacement range and its selection
+    // widened to whole characters where they would start or end between
+    // the two halves of a pair of surrogates in QPlainTextEdit's text
+    // (counted as QPlainTextEdit counts them: from the caret once a
+    // selection is removed, and from the start of the caret's line).
+    Im WholeCharacters(Im im) const {
+        QString text = qt.document()->toRawText();
+        const QTextCursor cursor = qt.textCursor();
+        int caret = cursor.position();
+        if (cursor.hasSelection() && (*im.commit || *im.preedit || im.length > 0)) {
+            text.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+            caret = cursor.selectionStart();
+        }
+        const auto valid = [&](int at) { return at >= 0 && at <= text.size(); };
+        const auto inside = [&](int at) {
+            return at > 0 && at < text.size() && text[at - 1].isHighSurrogate() &&
+                   text[at].isLowSurrogate();
+        };
+        if (*im.commit || im.length != 0) {
+            // A start outside the text leaves the range at the caret.
+            int from = caret;
+            if (valid(caret + im.start)) {
+                if (inside(caret + im.start)) {
+                    --im.start;
+                    ++im.length;
+                }
+                from = caret + im.start;
+            }
+            if (valid(from + im.length) && inside(from + im.length)) ++im.length;
+        }
+        if (im.selectFrom >= 0) {
+            const int start =
+                caret > 0 ? text.lastIndexOf(QChar::ParagraphSeparator, caret - 1) + 1 : 0;
+            if (inside(start + im.selectFrom)) {
+                --im.selectFrom;
+                ++im.selectLength;
+            }
+            if (inside(start + im.selectFrom + im.selectLength)) ++im.selectLength;
+        }
+        return im;
+    }
+
     // Sends each key to both; the first step after which they differ.
+    // With `wholeCharacters`, an input method's event counts in whole
+    // characters, as input methods count: one that would split a pair of
+    // surrogates has its range widened, since QPlainTextEdit's document
+    // then holds the halves apart, and its Backspace can leave half a
+    // character, where the memo means to differ (see IntendedDifferences).
     QString Differs(const std::vector<Key>& keys) {
         QString before = QtShown();
         for (size_t i = 0; i < keys.size(); ++i) {
+            Key key = keys[i];
+            if (wholeCharacters && key.im) key.im = WholeCharacters(*key.im);
+            const QString textBefore = qt.document()->toRawText();
             Pause(&qt);
             Pause(&memo);
-            Send(&qt, keys[i]);
-            Send(&memo, keys[i]);
-            // An undo or redo step of QPlainTextEdit's that changes nothing
-            // (Enter on an empty last line leaves one) is not a step a user
-            // sees, and the memo keeps none: there the key goes again.
+            Send(&qt, key);
+            Send(&memo, key);
+            // An undo or redo step of QPlainTextEdit's that changes no text
+            // (Enter on an empty last line leaves one, which at most moves
+            // the caret) is not a step a user sees, and the memo keeps none:
+            // there the key goes again.
             const bool undo = keys[i].key == Qt::Key_Z && (keys[i].modifiers & Ctrl);
             const bool redo = undo && (keys[i].modifiers & Shift);
-            while (undo && QtShown() == before && QtShown() != MemoShown() &&
+            while (undo && qt.document()->toRawText() == textBefore && QtShown() != MemoShown() &&
                    (redo ? qt.document()->isRedoAvailable() : qt.document()->isUndoAvailable())) {
                 Send(&qt, keys[i]);
             }
@@ -357,6 +409,7 @@ protected:
     QPlainTextEdit qt;
     MemoWidget memo;
     QString failedAt;  // the step after which Differs last found them apart
+    bool wholeCharacters = false;
 };
 
 TEST_F(Oracle, CharactersTypedAreAllKept) {
@@ -454,6 +507,12 @@ const Case kMoves[] = {
     {"up and down keep the column", "abcd|\nx\nabcdef", {Down, Down, Up, Up}},
     {"home and end", "  ab|c\nd", {Home, Home, End, {Qt::Key_Home, Shift}}},
     {"Ctrl+K deletes to the line's end", "ab|cd\nef", {{Qt::Key_K, Ctrl}, {Qt::Key_K, Ctrl}}},
+    {"Backspace that takes nothing sets the column Up and Down keep",
+     "\nabcdef|",
+     {Up, Backspace, Down, End, Up, {Qt::Key_Backspace, Ctrl}, Down}},
+    {"Delete that takes nothing sets the column Up and Down keep, Ctrl+K not",
+     "abcdef|\n",
+     {Down, Delete, Up, End, Down, {Qt::Key_Delete, Ctrl}, Up, End, Down, {Qt::Key_K, Ctrl}, Up}},
 };
 
 // Undo and redo take back what Qt's editors take back in one step.
@@ -485,6 +544,9 @@ const Case kUndo[] = {
     {"words deleted", "ab cd|", {{Qt::Key_Backspace, Ctrl}, {Qt::Key_Backspace, Ctrl}, Undo, Redo}},
     {"the caret at the selection's start", "a|bc^d", {Type("x"), Undo, Redo}},
     {"lines typed at the end", "ab|", {Enter, Enter, Type("cd"), Undo, Undo, Undo, Undo, Redo}},
+    {"a selection moved before undoing a line typed at the end",
+     "^ab|",
+     {Enter, Enter, Undo, {Qt::Key_Up, Shift}, Undo}},
 };
 
 // Input methods' commits and preedits, as QPlainTextEdit takes them.
@@ -501,6 +563,10 @@ const Case kInputMethods[] = {
     {"typing after a commit", "|", {Commit("X"), Type("ab"), Undo, Undo, Redo}},
     {"a commit with a line break", "a|b", {Commit("x\ny"), Undo, Redo}},
     {"typing after a commit with a line break", "a|b", {Commit("x\ny"), Type("c"), Undo, Undo}},
+    {"deleting what was typed after a commit with a line break",
+     "|",
+     {Commit("a\nb"), Type("cd"), Backspace, Backspace, Backspace, Undo, Undo, Home, Delete, Delete,
+      Undo}},
     {"typing after a commit", "a|b", {Commit("xy"), Type("c"), Undo, Undo}},
     {"typing after a replacing commit", "ab|", {Commit("xy", -1, 1), Type("c"), Undo, Undo}},
     {"a replacement undone", "abcd|", {Commit("XY", -3, 2), Undo, Redo}},
@@ -513,6 +579,25 @@ const Case kInputMethods[] = {
      "ab\ncd|ef",
      {ImSelect(1, 2), Type("x"), ImSelect(9, 1), ImSelect(0, 0)}},
     {"a commit over a selection then undo", "a^bc|d", {Commit("X"), Undo, Redo}},
+    {"any event makes the caret's place the column Up and Down keep",
+     "abcdef\n\nabc|def\nabcdef",
+     {End,
+      Up,
+      Preedit(""),
+      Up,
+      Down,
+      Down,
+      ImSelect(9, 0),
+      {Qt::Key_Up, Shift},
+      Preedit("p"),
+      Preedit(""),
+      Down}},
+    {"a replacement over the caret undone, the caret back where it was",
+     "|abc",
+     {Commit("\xF0\x9F\x98\x80", -2, 0), Type("\xC3\xA9"), Commit("yz", -3, 4), Undo, Redo, Undo}},
+    {"a replacement from the caret undone, the caret after what came back",
+     "ab|cde",
+     {Commit("X", 0, 2), Undo, Commit("Y", -1, 3), Undo}},
 };
 
 // Keys beside a line separator (U+2028, which QPlainTextEdit keeps inside
@@ -795,9 +880,10 @@ TEST_F(Oracle, AccessibleCharacterBoxes) {
 // method's commits (with replacement ranges), preedits and selections, and
 // the mouse (clicks, Shift+clicks, double and triple clicks, clicks outside
 // the text, drags).
-// A preedit is followed by its commit or its end, as input methods end it
-// before any other key reaches the editor (keys with a preedit shown move
-// through it in QPlainTextEdit's layout).
+// A preedit is followed by a new preedit, its commit (with or without the
+// next preedit) or its end, as input methods end it before any other key
+// reaches the editor (keys with a preedit shown move through it in
+// QPlainTextEdit's layout).
 Key RandomStep(std::mt19937& random, bool& preediting, bool drags = true) {
     static const char* typed[] = {"a",
                                   " ",
@@ -838,25 +924,40 @@ Key RandomStep(std::mt19937& random, bool& preediting, bool drags = true) {
                                SelectAll,
                                CutKey,
                                CopyKey};
-    static const char* commits[] = {"X", "yz", "", "\xD0\xB6", "\xF0\x9F\x98\x80", "a\nb"};
-    static const char* preedits[] = {"", "p", "pq"};
-    static_cast<void>(preedits[0]);
+    static const char* commits[] = {"X", "yz", "", "\xD0\xB6", "\xF0\x9F\x98\x80"};
+    static const char* lines[] = {"a\nb", "x\n"};
+    static const char* preedits[] = {"p", "pq", "q"};
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     if (preediting) {
-        preediting = false;
-        return pick(2) ? Commit(commits[pick(std::size(commits))], pick(5) - 2, pick(3))
-                       : Preedit("");
+        // Not a commit of more than one line: QPlainTextEdit keeps the
+        // preedit in the layout of the line it was on, where the memo
+        // means to differ (see IntendedDifferences).
+        const char* commit = commits[pick(std::size(commits))];
+        switch (pick(5)) {
+            case 0:
+                return Preedit(preedits[pick(std::size(preedits))]);
+            case 1:
+                return WithIm({commit, pick(5) - 2, pick(3), preedits[pick(std::size(preedits))]});
+            case 2:
+                preediting = false;
+                return Preedit("");
+            default:
+                preediting = false;
+                return Commit(commit, pick(5) - 2, pick(3));
+        }
     }
     switch (pick(10)) {
         case 0:
         case 1:
             return Type(typed[pick(std::size(typed))]);
         case 2:
-            return Commit(commits[pick(std::size(commits))], pick(9) - 4, pick(5));
+            return Commit(
+                pick(4) ? commits[pick(std::size(commits))] : lines[pick(std::size(lines))],
+                pick(9) - 4, pick(5));
         case 3:
             if (pick(3) == 0) return ImSelect(pick(8), pick(4));
             preediting = true;
-            return Preedit(preedits[1 + pick(2)]);
+            return Preedit(preedits[pick(2)]);
         case 4: {
             static const Mouse::Kind kinds[] = {Mouse::Single, Mouse::Single, Mouse::Double,
                                                 Mouse::Triple, Mouse::Below,  Mouse::Above};
@@ -879,6 +980,7 @@ const char* const kRandomStart =
 // A seeded run of steps of every kind.
 TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
     Start(QString::fromUtf8(kRandomStart));
+    wholeCharacters = true;
     std::mt19937 random(20270102);
     QStringList recent;
     bool preediting = false;
@@ -887,20 +989,35 @@ TEST_F(Oracle, ARandomRunOfKeysInputMethodsAndTheMouse) {
         const QString differs = Differs({key});
         ASSERT_EQ(differs, QString()) << "step " << i << ", after:\n"
                                       << recent.join('\n').toStdString();
+        // Whole characters in, whole characters kept: no key leaves half of
+        // a pair of surrogates.
+        const QString text = memo.PlainText();
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const bool paired =
+                text[at].isHighSurrogate()
+                    ? at + 1 < text.size() && text[at + 1].isLowSurrogate()
+                    : !text[at].isLowSurrogate() || (at > 0 && text[at - 1].isHighSurrogate());
+            ASSERT_TRUE(paired) << "step " << i << ": " << Escaped(MemoShown()).toStdString()
+                                << ", after:\n"
+                                << recent.join('\n').toStdString();
+        }
         recent.push_back(QString("%1: %2").arg(Name(key), Escaped(QtShown())));
         if (recent.size() > 16) recent.pop_front();
     }
 }
 
-// Whether each preedit is followed by its commit or end, as RandomStep
-// makes them.
+// Whether each preedit is followed by a new preedit, its commit (of one
+// line) or its end, as RandomStep makes them.
 bool Realistic(const std::vector<Key>& steps) {
     for (size_t i = 0; i < steps.size(); ++i) {
         const bool open = steps[i].im && *steps[i].im->preedit;
         if (!open) continue;
         if (i + 1 == steps.size()) return false;
         const Key& next = steps[i + 1];
-        if (!next.im || *next.im->preedit || next.im->selectFrom >= 0) return false;
+        if (!next.im || next.im->selectFrom >= 0 ||
+            std::string_view(next.im->commit).find('\n') != std::string_view::npos) {
+            return false;
+        }
     }
     return true;
 }
@@ -913,6 +1030,7 @@ public:
     // With `drags` false, no drags and no Shift+clicks.
     int Run(const std::vector<std::pair<unsigned, int>>& runs, bool drags) {
         SetUp();
+        wholeCharacters = true;
         const QString start = QString::fromUtf8(kRandomStart);
         int apart = 0;
         for (const auto& [seed, count] : runs) {
@@ -1025,6 +1143,24 @@ TEST_F(Oracle, IntendedDifferences) {
     QApplication::clipboard()->setText("xyz");
     for (const Key& key : {PasteKey, Undo}) Send(&memo, key);
     EXPECT_EQ(MemoShown(), "|abc\ndef");
+
+    // A commit of more than one line while a preedit is shown: the memo
+    // shows no preedit once the input method ends it. QPlainTextEdit keeps
+    // the preedit in the layout of the line it was on, whose keys then move
+    // through it: End there goes to the start of the next line.
+    Start("|");
+    for (const Key& key : {Preedit("p"), Commit("a\nb"), WordLeft, Left, End}) Send(&memo, key);
+    EXPECT_EQ(MemoShown(), "a|\nb");
+
+    // Backspace takes a whole character after half of it was replaced and
+    // the replacement undone. QPlainTextEdit's document holds the halves
+    // apart then, and its Backspace takes only the second, leaving half a
+    // character, which the text cannot be saved with as UTF-8.
+    Start("|");
+    for (const Key& key : {Type("\xF0\x9F\x98\x80"), Commit("X", -2, 1), Undo, Backspace}) {
+        Send(&memo, key);
+    }
+    EXPECT_EQ(MemoShown(), "|");
 
     // For assistive technology a line ends at a line break only: U+2028
     // stays a character of its line, where QPlainTextEdit's line stops.

@@ -24,13 +24,6 @@ std::u16string EditHistory::Replace(TextStore& text, Pos from, Pos to, std::u16s
     if (last && !lineBreak && kind == Kind::Typing) {
         join = last->length > 0 && last->at + last->length == from && text.At(from - 1) != u'\n' &&
                OriginAt(from - 1) == nextOrigin_ - 1;
-        // Not an input method's commit of more than one line, which ends
-        // its own undo step in Qt's editors.
-        if (join && last->kind == Kind::InputMethod) {
-            text.Read(last->at, last->at + last->length, [&](std::u16string_view part) {
-                if (part.find(u'\n') != std::u16string_view::npos) join = false;
-            });
-        }
     } else if (last && !lineBreak && (kind == Kind::Backspace || kind == Kind::Delete)) {
         join = (last->kind == Kind::Backspace || last->kind == Kind::Delete) && last->length == 0 &&
                last->text.find(u'\n') == std::u16string::npos && last->origins.size() == 1 &&
@@ -75,7 +68,11 @@ std::u16string EditHistory::Replace(TextStore& text, Pos from, Pos to, std::u16s
         throw;
     }
     text.Erase(from, to);
-    AddOrigins(from, static_cast<Pos>(with.size()));
+    if (kind == Kind::InputMethod) {
+        AddLinesOrigins(from, with);
+    } else {
+        AddOrigins(from, static_cast<Pos>(with.size()));
+    }
     if (!removed.empty()) {
         change.text = std::move(held);
         change.origins = std::move(heldOrigins);
@@ -123,12 +120,9 @@ void EditHistory::Group(size_t since) {
     for (size_t i = since; i < undo_.size(); ++i) undo_[i].group = group;
 }
 
-void EditHistory::GroupInputMethod(size_t since, Pos caretAfter) {
+void EditHistory::GroupInputMethod(size_t since) {
     Group(since);
-    for (size_t i = since; i < undo_.size(); ++i) {
-        undo_[i].kind = Kind::InputMethod;
-        undo_[i].caretAfter = caretAfter;
-    }
+    for (size_t i = since; i < undo_.size(); ++i) undo_[i].kind = Kind::InputMethod;
 }
 
 // --- undo and redo -----------------------------------------------------------
@@ -154,23 +148,38 @@ std::pair<EditHistory::Pos, EditHistory::Pos> EditHistory::Undo(TextStore& text,
     Pos caret = 0, anchor = 0;
     if (undo_.empty()) return {anchor, caret};
     const unsigned group = undo_.back().group;
-    // An input method's event, one edit block in Qt's editors: the caret
-    // follows what the undo takes out and puts back, as a cursor in the
-    // text does.
+    // Where Qt's editors put the caret: each change taken back in turn
+    // moves it to the change's place, and characters put back there, right
+    // after others put back at the same place, add to the run it ends. An
+    // input method's event is one edit block begun where the caret was,
+    // and a block whose first change is not there goes back to that place.
     const bool block = undo_.back().kind == Kind::InputMethod;
-    Pos follow = undo_.back().caretAfter;
+    Pos editAt = -1, editLength = 0, first = 0, caretBefore = 0;
     while (!undo_.empty() && undo_.back().group == group) {
         Change& change = undo_.back();
         const Pos at = change.at, removed = change.length;
         const auto added = static_cast<Pos>(change.text.size());
+        if (removed > 0) {
+            editAt = at;
+            editLength = 0;
+        }
+        if (added > 0) {
+            if (editAt != at) editLength = 0;
+            editAt = at;
+            editLength += added;
+        }
+        first = at;
+        caretBefore = change.caretBefore;
         Apply(text, change);
         applied(change);
-        if (follow >= at) follow = std::max(at, follow - removed) + added;
-        caret = change.whole ? change.caretBefore : block ? follow : change.at + change.length;
+        caret = change.whole ? change.caretBefore
+                : block      ? editAt + editLength
+                             : change.at + change.length;
         anchor = change.whole ? change.anchorBefore : caret;
         redo_.push_back(std::move(change));
         undo_.pop_back();
     }
+    if (block && first != caretBefore) caret = anchor = caretBefore;
     return {anchor, caret};
 }
 
@@ -236,6 +245,26 @@ void EditHistory::AddOrigins(Pos at, Pos length) {
     if (length <= 0) return;
     PutOrigins(at, {Origin{length, nextOrigin_}});
     nextOrigin_ += length;
+}
+
+void EditHistory::AddLinesOrigins(Pos at, std::u16string_view added) {
+    // As Qt's QTextCursor::insertText numbers them: all the characters in
+    // order, then each line break again, for the break the document makes
+    // of it; so the last line's characters are not followed on by what
+    // comes next.
+    std::vector<Origin> runs;
+    const long long first = nextOrigin_;
+    long long breaks = first + static_cast<long long>(added.size());
+    size_t start = 0;
+    for (size_t i = 0; i <= added.size(); ++i) {
+        if (i < added.size() && added[i] != u'\n') continue;
+        if (i > start)
+            runs.push_back({static_cast<Pos>(i - start), first + static_cast<long long>(start)});
+        if (i < added.size()) runs.push_back({1, breaks++});
+        start = i + 1;
+    }
+    nextOrigin_ = breaks;
+    if (!runs.empty()) PutOrigins(at, runs);
 }
 
 std::vector<EditHistory::Origin> EditHistory::OriginsIn(Pos from, Pos to) const {

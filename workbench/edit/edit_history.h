@@ -43,7 +43,6 @@ public:
         std::vector<Origin> origins;  // of `text`, or of `whole`
         Pos caretBefore = 0;
         Pos anchorBefore = 0;
-        Pos caretAfter = 0;  // of an input method's event, where it left the caret
         Kind kind = Kind::Other;
         unsigned group = 0;
     };
@@ -56,9 +55,11 @@ public:
     // The characters from `from` to `to` (from <= to, within the text)
     // become `with` as a change of the given kind, joined to the last one
     // where Qt's editors join them; the caret and anchor are what the undo
-    // key puts back. Returns the characters taken out. Raises
-    // std::bad_alloc, the text and the history left as they were, when
-    // memory runs out.
+    // key puts back. An input method's text has its line breaks numbered
+    // after its other characters, as Qt's editors add such text, so that
+    // what follows its last line does not join it. Returns the characters
+    // taken out. Raises std::bad_alloc, the text and the history left as
+    // they were, when memory runs out.
     std::u16string Replace(TextStore& text, Pos from, Pos to, std::u16string_view with, Kind kind,
                            Pos caret, Pos anchor);
     // The whole text becomes `with`, as one change; the one it replaces is
@@ -76,8 +77,9 @@ public:
     // caret and anchor go, as in Qt's editors: for Undo after the
     // characters the group's first change put back (where it took
     // characters out, at their place), the caret and selection a whole text
-    // had, or an input method's event the caret it had; for Redo after what
-    // the group's last change put in.
+    // had, or for an input method's event the caret it had, unless its
+    // first change was at the caret (then after what the changes put back
+    // there); for Redo after what the group's last change put in.
     std::pair<Pos, Pos> Undo(TextStore& text, const Applied& applied);
     Pos Redo(TextStore& text, const Applied& applied);
     bool CanUndo() const { return !undo_.empty(); }
@@ -87,9 +89,10 @@ public:
     size_t Changes() const { return undo_.size(); }
     // The changes made since the mark are one step, the last one's.
     void Group(size_t since);
-    // ... and, for an input method's event, one that leaves the caret where
-    // the event left it, and that typing does not join.
-    void GroupInputMethod(size_t since, Pos caretAfter);
+    // ... and, for an input method's event, one that puts the caret back as
+    // Qt's editors put it back after an edit block, and that typing does
+    // not join past a line break.
+    void GroupInputMethod(size_t since);
 
     // The runs of characters from `from` to `to` that were added at
     // different times: one key's characters taken from more than one are a
@@ -102,6 +105,7 @@ private:
     std::vector<Origin> TakeOrigins(Pos from, Pos to);
     void PutOrigins(Pos at, const std::vector<Origin>& runs);
     void AddOrigins(Pos at, Pos length);
+    void AddLinesOrigins(Pos at, std::u16string_view added);
     long long OriginAt(Pos at) const;
 
     std::vector<Change> undo_;

@@ -267,6 +267,14 @@ bool MemoWidget::EditKey(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers held =
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Backspace, Delete and the word deletes make the caret's place the
+    // column Up and Down keep, as in Qt's editors, where they take nothing
+    // (at either end of the text) too.
+    if (event->matches(QKeySequence::DeleteStartOfWord) ||
+        event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::Delete) ||
+        (event->key() == Qt::Key_Backspace && !(held & Qt::ControlModifier))) {
+        goalX_ = -1;
+    }
     if (event->matches(QKeySequence::Undo)) {
         Undo();
     } else if (event->matches(QKeySequence::Redo)) {

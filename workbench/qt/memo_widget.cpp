@@ -157,7 +157,7 @@ void MemoWidget::Replace(Pos from, Pos to, std::u16string_view with, Kind kind) 
     from = std::clamp<Pos>(from, 0, text_.Size());
     to = std::clamp<Pos>(to, from, text_.Size());
     if (from == to && with.empty()) return;
-    if (from != to && !with.empty()) kind = Kind::Other;
+    if (from != to && !with.empty() && kind != Kind::InputMethod) kind = Kind::Other;
     // One key's characters taken that were added at different times are a
     // change for each part, as in Qt's editors.
     if (kind == Kind::Backspace || kind == Kind::Delete) {
@@ -602,12 +602,15 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
     // commits or changes the preedit first removes the selection; the
     // replacement range counts from the caret then, and a start or an end
     // outside the text is not moved to; the caret stays where it was in the
-    // text around the change; the whole event is one undo step.
+    // text around the change; the whole event is one undo step. Any event,
+    // one that changes nothing too, makes the caret's place the column Up
+    // and Down keep to.
     const QString commit = event->commitString();
     const bool input =
         !commit.isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    goalX_ = -1;
     if (!input && event->attributes().isEmpty()) {
-        event->ignore();
+        event->accept();
         return;
     }
     Guarded([&] {
@@ -621,7 +624,7 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
                 valid(from + event->replacementLength()) ? from + event->replacementLength() : from;
             if (to < from) std::swap(from, to);
             const std::u16string with = WithLineFeeds(commit);
-            Replace(from, to, with, Kind::Other);
+            Replace(from, to, with, Kind::InputMethod);
             // The caret moves with the text before it.
             if (at >= to) {
                 at += static_cast<Pos>(with.size()) - (to - from);
@@ -631,7 +634,7 @@ void MemoWidget::inputMethodEvent(QInputMethodEvent* event) {
             if (caret_ != at || anchor_ != at) Select(at, at);
         }
         // The changes of one event go back together.
-        history_.GroupInputMethod(changes, caret_);
+        history_.GroupInputMethod(changes);
     });
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
         if (attribute.type != QInputMethodEvent::Selection) continue;
