@@ -32,4 +32,26 @@ inline Unmarked Unmark(QString text) {
     return {text, anchor, caretAt};
 }
 
+// The text in double quotes, readable in a test's message whatever it
+// holds: a line break as \n, any other character outside printable ASCII
+// as \u and its code point, half a pair of surrogates as \u and its unit.
+inline QString Escaped(const QString& text) {
+    QString out = "\"";
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c > 0x7E) {
+            out += QString("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QChar('0'));
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out + '"';
+}
+
 }  // namespace marked

@@ -105,6 +105,7 @@ Key KeyWithText(Qt::Key code, const char* text) {
     return key;
 }
 
+using marked::Escaped;
 using marked::Marked;
 
 class Oracle : public testing::Test {
@@ -390,20 +391,6 @@ protected:
         }
         return key.typed ? Escaped(QString::fromUtf8(key.typed))
                          : QKeySequence(key.key | key.modifiers).toString();
-    }
-
-    static QString Escaped(const QString& text) {
-        QString out = "\"";
-        for (const char32_t c : text.toUcs4()) {
-            if (c == '\n') {
-                out += "\\n";
-            } else if (c < 0x20 || c > 0x7E) {
-                out += QString("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QChar('0'));
-            } else {
-                out += QChar(c);
-            }
-        }
-        return out + '"';
     }
 
     QPlainTextEdit qt;

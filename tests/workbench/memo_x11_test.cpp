@@ -60,19 +60,7 @@ QString Tool(const char* name) {
     return found;
 }
 
-QString Escaped(const QString& text) {
-    QString out = "\"";
-    for (const char32_t c : text.toUcs4()) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c < 0x20 || c > 0x7E) {
-            out += QString("\\u%1").arg(static_cast<unsigned>(c), 4, 16, QChar('0'));
-        } else {
-            out += QChar(c);
-        }
-    }
-    return out + '"';
-}
+using marked::Escaped;
 
 // Runs a program to its end while the event loop goes on, so that the
 // windows take their events as they come, as from a user; its exit status,
