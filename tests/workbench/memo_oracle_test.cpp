@@ -339,6 +339,7 @@ protected:
             Pause(&memo);
             Send(&qt, key);
             Send(&memo, key);
+            if (key.mouse) FreshColumn();
             // An undo or redo step of QPlainTextEdit's that changes no text
             // (Enter on an empty last line leaves one, which at most moves
             // the caret) is not a step a user sees, and the memo keeps none:
@@ -360,6 +361,18 @@ protected:
             before = want;
         }
         return {};
+    }
+
+    // A Shift+click or drag that keeps the word or line a double or triple
+    // click selected gives QPlainTextEdit's cursor the column Up and Down
+    // keep from when it was clicked, where the memo's is its caret's (see
+    // IntendedDifferences): there QPlainTextEdit's becomes its caret's too.
+    void FreshColumn() {
+        const QTextCursor cursor = qt.textCursor();
+        QTextCursor fresh(qt.document());
+        fresh.setPosition(cursor.anchor());
+        fresh.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+        if (fresh.verticalMovementX() != cursor.verticalMovementX()) qt.setTextCursor(fresh);
     }
 
     static QString Name(const Key& key) {
@@ -1148,6 +1161,22 @@ TEST_F(Oracle, IntendedDifferences) {
         Send(&memo, key);
     }
     EXPECT_EQ(MemoShown(), "|");
+
+    // A Shift+click in the word a double click selected, after text typed
+    // at its end made it longer, selects the word as it is now, and Up and
+    // Down then keep the caret's column, at the word's end. QPlainTextEdit
+    // keeps the column of where the word ended when it was double-clicked,
+    // before the text changed, which is no place in the text now.
+    Start("|ab cd\nabcdefgh");
+    for (QWidget* editor : {static_cast<QWidget*>(&qt), static_cast<QWidget*>(&memo)}) {
+        for (const Key& key :
+             {Click(Mouse::Double, 1), Right, Type("xyz"), Click(Mouse::Single, 1, Shift), Down}) {
+            Pause(editor);
+            Send(editor, key);
+        }
+    }
+    EXPECT_EQ(MemoShown(), "abxyz cd\nabcde|fgh");
+    EXPECT_EQ(QtShown(), "abxyz cd\nab|cdefgh");
 
     // For assistive technology a line ends at a line break only: U+2028
     // stays a character of its line, where QPlainTextEdit's line stops.
