@@ -123,6 +123,40 @@ void EditHistory::Group(size_t since) {
 void EditHistory::GroupInputMethod(size_t since) {
     Group(since);
     for (size_t i = since; i < undo_.size(); ++i) undo_[i].kind = Kind::InputMethod;
+    // Qt's document joins two removals of one edit block when the second is
+    // at the first's place and its characters follow on from the first's
+    // last run in its buffer; its first edit block after the text was set
+    // joins nothing. A range that ends at the selection's place would join
+    // too, but the block then marks where the caret was before the range,
+    // which keeps them apart where the selection was made backwards (made
+    // forwards, both pieces push on anyway).
+    if (since == 0 || undo_.size() != since + 2) return;
+    const Change& selection = undo_[since];
+    Change& range = undo_[since + 1];
+    if (selection.length != 0 || selection.origins.empty() || range.origins.size() != 1 ||
+        range.at != selection.at) {
+        return;
+    }
+    const Origin& last = selection.origins.back();
+    if (last.first + last.length == range.origins.front().first) {
+        range.putBackPushes = PutBackPushes(selection);
+    }
+}
+
+bool EditHistory::PutBackPushes(const Change& change) {
+    if (change.putBackPushes) return *change.putBackPushes;
+    if (change.caretBefore != change.anchorBefore) return change.caretBefore > change.anchorBefore;
+    switch (change.kind) {
+        case Kind::Backspace:
+        case Kind::InputMethod:
+        case Kind::Typing:
+            return true;
+        case Kind::Delete:
+            return false;
+        case Kind::Other:
+            break;
+    }
+    return change.caretBefore != change.at + change.length;
 }
 
 // --- undo and redo -----------------------------------------------------------

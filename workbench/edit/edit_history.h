@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,7 +46,16 @@ public:
         Pos anchorBefore = 0;
         Kind kind = Kind::Other;
         unsigned group = 0;
+        // Where Qt's document joins this change's removal to the one before
+        // it in the same step: whether what it puts back pushes on a
+        // position at its place, as that one's does.
+        std::optional<bool> putBackPushes;
     };
+    // Whether the characters an undo puts back push on a position at their
+    // place, as in Qt's editors, where that depends on how the cursor that
+    // removed them was turned: not when it ran from their start to their
+    // end (Delete, Ctrl+Backspace, a selection made backwards).
+    static bool PutBackPushes(const Change& change);
     // Told each change as it has been applied by Undo or Redo: a whole text
     // swapped in holds in `whole` the text it replaced; any other holds in
     // `text` the characters it took out, and the `length` characters at
@@ -91,7 +101,10 @@ public:
     void Group(size_t since);
     // ... and, for an input method's event, one that puts the caret back as
     // Qt's editors put it back after an edit block, and that typing does
-    // not join past a line break.
+    // not join past a line break; its range taken where the selection was
+    // taken, the characters following on from the selection's in the order
+    // they were added, joins the selection's removal as Qt's document
+    // joins them, once the text has changed since it was set.
     void GroupInputMethod(size_t since);
 
     // The runs of characters from `from` to `to` that were added at

@@ -190,25 +190,6 @@ void MemoWidget::KeepClicked(Pos at, Pos removed, Pos added, bool pushAt) {
     }
 }
 
-// Whether the characters an undo puts back push on a position at their
-// place, as in Qt's editors, where that depends on how the cursor that
-// removed them was turned: not when it ran from their start to their end
-// (Delete, Ctrl+Backspace, a selection made backwards).
-static bool PutBackPushes(const EditHistory::Change& change) {
-    if (change.caretBefore != change.anchorBefore) return change.caretBefore > change.anchorBefore;
-    switch (change.kind) {
-        case EditHistory::Kind::Backspace:
-        case EditHistory::Kind::InputMethod:
-        case EditHistory::Kind::Typing:
-            return true;
-        case EditHistory::Kind::Delete:
-            return false;
-        case EditHistory::Kind::Other:
-            break;
-    }
-    return change.caretBefore != change.at + change.length;
-}
-
 // Follows a change the history undid or redid.
 void MemoWidget::Applied(const EditHistory::Change& change, bool undone) {
     if (change.whole) {
@@ -226,7 +207,7 @@ void MemoWidget::Applied(const EditHistory::Change& change, bool undone) {
         return;
     }
     KeepClicked(change.at, static_cast<Pos>(change.text.size()), change.length,
-                !undone || PutBackPushes(change));
+                !undone || EditHistory::PutBackPushes(change));
     if (Told()) Announce(change.at, change.text, text_.Slice(change.at, change.at + change.length));
     caret_ = anchor_ = change.at + change.length;
     TextChanged(text_.LineOf(change.at), text_.LineOf(caret_), change.at);
