@@ -337,9 +337,10 @@ protected:
             const QString textBefore = qt.document()->toRawText();
             Pause(&qt);
             Pause(&memo);
+            const QTextCursor qtBefore = qt.textCursor();
             Send(&qt, key);
             Send(&memo, key);
-            if (key.mouse) FreshColumn();
+            if (key.mouse) FreshColumn(qtBefore);
             // An undo or redo step of QPlainTextEdit's that changes no text
             // (Enter on an empty last line leaves one, which at most moves
             // the caret) is not a step a user sees, and the memo keeps none:
@@ -366,9 +367,15 @@ protected:
     // A Shift+click or drag that keeps the word or line a double or triple
     // click selected gives QPlainTextEdit's cursor the column Up and Down
     // keep from when it was clicked, where the memo's is its caret's (see
-    // IntendedDifferences): there QPlainTextEdit's becomes its caret's too.
-    void FreshColumn() {
+    // IntendedDifferences): where a mouse step moved its cursor (from
+    // `before`) and left it another column than its caret's,
+    // QPlainTextEdit's becomes its caret's too.
+    void FreshColumn(const QTextCursor& before) {
         const QTextCursor cursor = qt.textCursor();
+        if (cursor.position() == before.position() && cursor.anchor() == before.anchor() &&
+            cursor.verticalMovementX() == before.verticalMovementX()) {
+            return;
+        }
         QTextCursor fresh(qt.document());
         fresh.setPosition(cursor.anchor());
         fresh.setPosition(cursor.position(), QTextCursor::KeepAnchor);
