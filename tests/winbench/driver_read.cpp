@@ -1,6 +1,7 @@
 // The window driver (driver.cpp). Reading the window: its controls, their texts, the focus,
 // geometry and DPI, what is painted.
 #include "tests/winbench/driver.h"
+#include "tests/winbench/window_text.h"
 
 namespace winbench_driver {
 
@@ -32,17 +33,9 @@ std::string Driver::Name(HWND control) const {
 }
 
 std::wstring Driver::Text(HWND control) const {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, patience,
-                             &length)) {
-        throw Failure{"the program does not answer"};
-    }
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, patience, &copied);
-    text.resize(copied);
-    return text;
+    std::optional<std::wstring> text = winbench_text::WindowText(control, patience);
+    if (!text) throw Failure{"the program does not answer"};
+    return *std::move(text);
 }
 
 void Driver::Settle(size_t inputs) {

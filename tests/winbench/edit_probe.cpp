@@ -25,11 +25,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/winbench/utf8.h"
+#include "tests/winbench/window_text.h"
 
 namespace {
 
@@ -151,16 +154,9 @@ void WaitForKey(const std::string& argument, bool down) {
 }
 
 std::wstring Text(HWND edit) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kPatience, &length)) {
-        throw Failure{"the program does not answer"};
-    }
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(edit, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, kPatience, &copied);
-    text.resize(copied);
-    return text;
+    std::optional<std::wstring> text = winbench_text::WindowText(edit, kPatience);
+    if (!text) throw Failure{"the program does not answer"};
+    return *std::move(text);
 }
 
 void Read(const std::string& argument) {
