@@ -129,9 +129,7 @@ TEST_F(QtWindow, LogAndStacksEndWithTheirLastLineInView) {
 }
 
 TEST_F(QtWindow, KeysRunTheScriptOnceAndTheFocusComesBackToText) {
-    Open();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    OpenActive();
     auto* script = Find<memo::MemoWidget>("Text");
     script->SetPlainText("first line\nsecond line");
     script->Select(3, 14);
@@ -178,9 +176,7 @@ TEST_F(QtWindow, TheBusyCursorIsTheWaitCursorUntilItEnds) {
 }
 
 TEST_F(QtWindow, TabInTextInsertsATabAndTheOtherKeysMoveTheFocusInOrder) {
-    Open();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    OpenActive();
     auto* script = Find<memo::MemoWidget>("Text");
     script->setFocus();
     QTest::keyClicks(script, "if (x)");
@@ -212,9 +208,7 @@ TEST_F(QtWindow, TabInTextInsertsATabAndTheOtherKeysMoveTheFocusInOrder) {
 
 TEST_F(QtWindow, EscDoesNothingInAnyControl) {
     Answer("RunText", "the result");
-    Open();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    OpenActive();
     auto* script = Find<memo::MemoWidget>("Text");
     QTest::keyClicks(script, "typed");
     QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
@@ -236,9 +230,7 @@ TEST_F(QtWindow, EscDoesNothingInAnyControl) {
 TEST_F(QtWindow, TheOutputsAreReadOnlyButSelectableAndStillFilled) {
     Answer("RunText", "result");
     Answer("GetLog", "log line");
-    Open();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    OpenActive();
     QTest::mouseClick(Find<QPushButton>("Run"), Qt::LeftButton);
     QApplication::clipboard()->setText("pasted");
     for (const char* name : {"Result", "Log", "Stacks"}) {

@@ -156,6 +156,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
+    // Opens the window and makes it the active one, as a user's click would.
+    void OpenActive() {
+        Open();
+        if (HasFatalFailure()) return;
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
     template <typename Widget>
     Widget* Find(const char* name) {
         auto* widget = window->findChild<Widget*>(name);
@@ -225,9 +233,7 @@ class QtEditor : public QtWindow {
 protected:
     void SetUp() override {
         QtWindow::SetUp();
-        Open();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        OpenActive();
         script = Find<memo::MemoWidget>("Text");
         script->setFocus();
         QTest::keyClicks(script, "typed before");
@@ -307,9 +313,7 @@ class QtMenus : public QtWindow {
 protected:
     void SetUp() override {
         QtWindow::SetUp();
-        Open();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        OpenActive();
         script = Find<memo::MemoWidget>("Text");
         script->setFocus();
         QApplication::clipboard()->clear();
