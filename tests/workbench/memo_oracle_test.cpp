@@ -340,7 +340,10 @@ protected:
             const QTextCursor qtBefore = qt.textCursor();
             Send(&qt, key);
             Send(&memo, key);
-            if (key.mouse) FreshColumn(qtBefore);
+            if (key.mouse && ((key.mouse->modifiers & Shift) || key.mouse->kind == Mouse::Drag ||
+                              key.mouse->kind == Mouse::DoubleDrag)) {
+                FreshColumn(qtBefore);
+            }
             // An undo or redo step of QPlainTextEdit's that changes no text
             // (Enter on an empty last line leaves one, which at most moves
             // the caret) is not a step a user sees, and the memo keeps none:
@@ -367,7 +370,7 @@ protected:
     // A Shift+click or drag that keeps the word or line a double or triple
     // click selected gives QPlainTextEdit's cursor the column Up and Down
     // keep from when it was clicked, where the memo's is its caret's (see
-    // IntendedDifferences): where a mouse step moved its cursor (from
+    // IntendedDifferences): where such a step moved its cursor (from
     // `before`) and left it another column than its caret's,
     // QPlainTextEdit's becomes its caret's too.
     void FreshColumn(const QTextCursor& before) {
